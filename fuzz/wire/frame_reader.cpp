@@ -1,0 +1,18 @@
+// Feeds arbitrary bytes to the frame reader through a real socket pair.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "netplay/wire/frame.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  platform::Socket a, b;
+  if (!platform::SocketPair(&a, &b)) return 0;
+  // Stay below the loopback buffer, so the write never waits for the reader.
+  netplay::SendAll(a, data, std::min<size_t>(size, 65536));
+  a.Shutdown();
+  netplay::Message m;
+  while (netplay::ReadFrame(b, &m) == netplay::ReadStatus::kOk) {
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+#include "netplay/wire/frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "netplay/wire/little_endian.h"
+
+namespace netplay {
+namespace {
+
+bool ReceiveExactly(platform::Socket& socket, uint8_t* out, size_t size) {
+  while (size > 0) {
+    long n = socket.Receive(out, std::min(size, kSendChunk));
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ReadStatus ReadFrame(platform::Socket& socket, Message* message) {
+  uint8_t header[kFrameHeaderSize];
+  if (!ReceiveExactly(socket, header, sizeof header)) return ReadStatus::kClosed;
+  const uint32_t length = ReadU32(header);
+  if (length > kMaxPayload) return ReadStatus::kTooLarge;
+  message->type = header[4];
+  message->payload.clear();
+  size_t have = 0;
+  while (have < length) {
+    const size_t step = std::min<size_t>(length - have, kSendChunk);
+    message->payload.resize(have + step);
+    if (!ReceiveExactly(socket, message->payload.data() + have, step)) return ReadStatus::kClosed;
+    have += step;
+  }
+  return ReadStatus::kOk;
+}
+
+std::vector<uint8_t> EncodeFrame(uint8_t type, const void* payload, size_t size) {
+  std::vector<uint8_t> frame(kFrameHeaderSize + size);
+  WriteU32(frame.data(), static_cast<uint32_t>(size));
+  frame[4] = type;
+  if (size) std::memcpy(frame.data() + kFrameHeaderSize, payload, size);
+  return frame;
+}
+
+bool SendAll(platform::Socket& socket, const void* data, size_t size) {
+  auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    long n = socket.Send(bytes, std::min(size, kSendChunk));
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteFrame(platform::Socket& socket, std::mutex& send_lock, uint8_t type,
+                const void* payload, size_t size) {
+  const std::vector<uint8_t> frame = EncodeFrame(type, payload, size);
+  std::lock_guard<std::mutex> lock(send_lock);
+  return SendAll(socket, frame.data(), frame.size());
+}
+
+}  // namespace netplay

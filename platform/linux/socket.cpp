@@ -1,0 +1,362 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+static_assert(sizeof(sockaddr_storage) <= SocketAddress::kCapacity);
+
+int Fd(Socket::Handle h) { return static_cast<int>(h); }
+
+bool SetInt(Socket::Handle h, int level, int name, int value) {
+  return setsockopt(Fd(h), level, name, &value, sizeof value) == 0;
+}
+
+int ToDomain(AddressFamily family) {
+  switch (family) {
+    case AddressFamily::kIPv4:
+      return AF_INET;
+    case AddressFamily::kIPv6:
+      return AF_INET6;
+    case AddressFamily::kAny:
+      break;
+  }
+  return AF_UNSPEC;
+}
+
+}  // namespace
+
+bool StartSockets() {
+  static std::once_flag once;
+  std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
+  return true;
+}
+
+std::optional<SocketAddress> SocketAddress::FromIp(const std::string& ip, uint16_t port) {
+  SocketAddress out;
+  sockaddr_in v4{};
+  if (inet_pton(AF_INET, ip.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    std::memcpy(out.data(), &v4, sizeof v4);
+    out.set_length(sizeof v4);
+    return out;
+  }
+  sockaddr_in6 v6{};
+  if (inet_pton(AF_INET6, ip.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    std::memcpy(out.data(), &v6, sizeof v6);
+    out.set_length(sizeof v6);
+    return out;
+  }
+  return std::nullopt;
+}
+
+SocketAddress SocketAddress::FromIpv4(uint32_t address, uint16_t port) {
+  SocketAddress out;
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(port);
+  v4.sin_addr.s_addr = htonl(address);
+  std::memcpy(out.data(), &v4, sizeof v4);
+  out.set_length(sizeof v4);
+  return out;
+}
+
+AddressFamily SocketAddress::family() const {
+  if (!valid()) return AddressFamily::kAny;
+  auto* sa = static_cast<const sockaddr*>(data());
+  return sa->sa_family == AF_INET ? AddressFamily::kIPv4 : AddressFamily::kIPv6;
+}
+
+std::optional<uint32_t> SocketAddress::Ipv4() const {
+  if (!valid()) return std::nullopt;
+  auto* sa = static_cast<const sockaddr*>(data());
+  if (sa->sa_family == AF_INET) {
+    return ntohl(static_cast<const sockaddr_in*>(data())->sin_addr.s_addr);
+  }
+  auto* v6 = static_cast<const sockaddr_in6*>(data());
+  if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+    uint32_t a;
+    std::memcpy(&a, v6->sin6_addr.s6_addr + 12, 4);
+    return ntohl(a);
+  }
+  return std::nullopt;
+}
+
+std::string SocketAddress::Ip() const {
+  if (!valid()) return {};
+  if (auto v4 = Ipv4()) return Ipv4ToText(*v4);
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, &static_cast<const sockaddr_in6*>(data())->sin6_addr, text, sizeof text);
+  return text;
+}
+
+uint16_t SocketAddress::port() const {
+  if (!valid()) return 0;
+  auto* sa = static_cast<const sockaddr*>(data());
+  if (sa->sa_family == AF_INET) return ntohs(static_cast<const sockaddr_in*>(data())->sin_port);
+  return ntohs(static_cast<const sockaddr_in6*>(data())->sin6_port);
+}
+
+void SocketAddress::set_port(uint16_t port) {
+  if (!valid()) return;
+  auto* sa = static_cast<sockaddr*>(data());
+  if (sa->sa_family == AF_INET) {
+    static_cast<sockaddr_in*>(data())->sin_port = htons(port);
+  } else {
+    static_cast<sockaddr_in6*>(data())->sin6_port = htons(port);
+  }
+}
+
+bool SocketAddress::operator==(const SocketAddress& other) const {
+  return Ip() == other.Ip() && port() == other.port();
+}
+
+std::string Ipv4ToText(uint32_t address) {
+  in_addr a{};
+  a.s_addr = htonl(address);
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+std::optional<uint32_t> ParseIpv4(const std::string& text) {
+  in_addr a{};
+  if (inet_pton(AF_INET, text.c_str(), &a) != 1) return std::nullopt;
+  return ntohl(a.s_addr);
+}
+
+std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port, SocketType type,
+                                   AddressFamily family, bool* ok) {
+  addrinfo hints{};
+  hints.ai_family = ToDomain(family);
+  hints.ai_socktype = type == SocketType::kStream ? SOCK_STREAM : SOCK_DGRAM;
+  hints.ai_protocol = type == SocketType::kStream ? IPPROTO_TCP : IPPROTO_UDP;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  std::vector<SocketAddress> out;
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) {
+    if (ok) *ok = false;
+    return out;
+  }
+  for (addrinfo* it = list; it; it = it->ai_next) {
+    if (it->ai_addrlen > SocketAddress::kCapacity) continue;
+    SocketAddress a;
+    std::memcpy(a.data(), it->ai_addr, it->ai_addrlen);
+    a.set_length(static_cast<uint32_t>(it->ai_addrlen));
+    out.push_back(a);
+  }
+  freeaddrinfo(list);
+  if (ok) *ok = true;
+  return out;
+}
+
+Socket::~Socket() { Close(); }
+
+Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
+Socket Socket::Create(AddressFamily family, SocketType type) {
+  StartSockets();
+  const int kind = (type == SocketType::kStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC;
+  int fd = socket(family == AddressFamily::kIPv6 ? AF_INET6 : AF_INET, kind, 0);
+  return Socket(fd < 0 ? kInvalid : fd);
+}
+
+void Socket::Shutdown() {
+  if (valid()) shutdown(Fd(handle_), SHUT_RDWR);
+}
+
+void Socket::Close() {
+  if (valid()) {
+    close(Fd(handle_));
+    handle_ = kInvalid;
+  }
+}
+
+bool Socket::Bind(const SocketAddress& address) {
+  return bind(Fd(handle_), static_cast<const sockaddr*>(address.data()), address.length()) == 0;
+}
+
+bool Socket::Listen(int backlog) { return listen(Fd(handle_), backlog) == 0; }
+
+Socket Socket::Accept(SocketAddress* peer) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  int fd;
+  do {
+    fd = accept4(Fd(handle_), reinterpret_cast<sockaddr*>(&storage), &length, SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && peer) {
+    std::memcpy(peer->data(), &storage, length);
+    peer->set_length(length);
+  }
+  return Socket(fd < 0 ? kInvalid : fd);
+}
+
+bool Socket::Connect(const SocketAddress& address) {
+  int rc;
+  do {
+    rc = connect(Fd(handle_), static_cast<const sockaddr*>(address.data()), address.length());
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms) {
+  const int fd = Fd(handle_);
+  const int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  bool connected = false;
+  if (connect(fd, static_cast<const sockaddr*>(address.data()), address.length()) == 0) {
+    connected = true;
+  } else if (errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    int rc;
+    do {
+      rc = poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
+    } while (rc < 0 && errno == EINTR);
+    int error = 0;
+    socklen_t length = sizeof error;
+    connected = rc == 1 && (p.revents & POLLOUT) &&
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  }
+  fcntl(fd, F_SETFL, flags);
+  return connected;
+}
+
+long Socket::Send(const void* data, size_t size) {
+  ssize_t n;
+  do {
+    n = send(Fd(handle_), data, size, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+long Socket::Receive(void* data, size_t size) {
+  ssize_t n;
+  do {
+    n = recv(Fd(handle_), data, size, 0);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+bool Socket::SendTo(const void* data, size_t size, const SocketAddress& to) {
+  ssize_t n = sendto(Fd(handle_), data, size, MSG_NOSIGNAL, static_cast<const sockaddr*>(to.data()),
+                     to.length());
+  return n == static_cast<ssize_t>(size);
+}
+
+long Socket::ReceiveFrom(void* data, size_t size, SocketAddress* from, size_t* full_size) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  ssize_t n;
+  do {
+    // MSG_TRUNC makes recvfrom report the datagram's real length.
+    n = recvfrom(Fd(handle_), data, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(&storage),
+                 &length);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return -1;
+  if (from) {
+    std::memcpy(from->data(), &storage, length);
+    from->set_length(length);
+  }
+  if (full_size) *full_size = static_cast<size_t>(n);
+  return static_cast<long>(static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size);
+}
+
+int Socket::WaitReadable(int timeout_ms) {
+  pollfd p{Fd(handle_), POLLIN, 0};
+  int rc;
+  do {
+    rc = poll(&p, 1, timeout_ms);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) return -1;
+  if (rc == 0) return 0;
+  return (p.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : -1;
+}
+
+bool Socket::SetReceiveTimeout(int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  return setsockopt(Fd(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool Socket::SetNoDelay(bool on) { return SetInt(handle_, IPPROTO_TCP, TCP_NODELAY, on); }
+bool Socket::SetKeepAlive(bool on) { return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, on); }
+bool Socket::SetReuseAddress(bool on) { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, on); }
+bool Socket::SetV6Only(bool on) { return SetInt(handle_, IPPROTO_IPV6, IPV6_V6ONLY, on); }
+bool Socket::SetBroadcast(bool on) { return SetInt(handle_, SOL_SOCKET, SO_BROADCAST, on); }
+bool Socket::SetMulticastTtl(int ttl) {
+  unsigned char value = static_cast<unsigned char>(ttl);
+  return setsockopt(Fd(handle_), IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof value) == 0;
+}
+bool Socket::SetMulticastInterface(uint32_t ipv4_address) {
+  in_addr a{};
+  a.s_addr = htonl(ipv4_address);
+  return setsockopt(Fd(handle_), IPPROTO_IP, IP_MULTICAST_IF, &a, sizeof a) == 0;
+}
+bool Socket::SetSendBufferSize(int bytes) { return SetInt(handle_, SOL_SOCKET, SO_SNDBUF, bytes); }
+bool Socket::SetReceiveBufferSize(int bytes) {
+  return SetInt(handle_, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
+std::optional<SocketAddress> Socket::LocalAddress() const {
+  SocketAddress out;
+  socklen_t length = SocketAddress::kCapacity;
+  if (getsockname(Fd(handle_), static_cast<sockaddr*>(out.data()), &length) != 0) {
+    return std::nullopt;
+  }
+  out.set_length(length);
+  return out;
+}
+
+std::optional<SocketAddress> Socket::PeerAddress() const {
+  SocketAddress out;
+  socklen_t length = SocketAddress::kCapacity;
+  if (getpeername(Fd(handle_), static_cast<sockaddr*>(out.data()), &length) != 0) {
+    return std::nullopt;
+  }
+  out.set_length(length);
+  return out;
+}
+
+bool SocketPair(Socket* a, Socket* b) {
+  // A real TCP pair on loopback, so that tests see the same behaviour as the network.
+  Socket listener = Socket::Create(AddressFamily::kIPv4, SocketType::kStream);
+  if (!listener || !listener.Bind(SocketAddress::FromIpv4(0x7F000001, 0)) || !listener.Listen(1)) {
+    return false;
+  }
+  auto local = listener.LocalAddress();
+  if (!local) return false;
+  *a = Socket::Create(AddressFamily::kIPv4, SocketType::kStream);
+  if (!*a || !a->Connect(*local)) return false;
+  *b = listener.Accept();
+  return b->valid();
+}
+
+}  // namespace platform
