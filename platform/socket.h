@@ -95,6 +95,10 @@ class Socket {
   bool SetNoDelay(bool on);
   bool SetKeepAlive(bool on);
   bool SetReuseAddress(bool on);
+  // Lets a TCP listener bind its port while connections of an earlier listener linger in
+  // TIME_WAIT, never while another socket listens there (SO_REUSEADDR on POSIX; Windows
+  // behaves so by default, where SO_REUSEADDR would let two listeners share the port).
+  bool AllowListenRebind();
   bool SetV6Only(bool on);
   bool SetBroadcast(bool on);
   bool SetMulticastTtl(int ttl);

@@ -309,6 +309,7 @@ bool Socket::SetReceiveTimeout(int ms) {
 bool Socket::SetNoDelay(bool on) { return SetInt(handle_, IPPROTO_TCP, TCP_NODELAY, on); }
 bool Socket::SetKeepAlive(bool on) { return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, on); }
 bool Socket::SetReuseAddress(bool on) { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, on); }
+bool Socket::AllowListenRebind() { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, 1); }
 bool Socket::SetV6Only(bool on) { return SetInt(handle_, IPPROTO_IPV6, IPV6_V6ONLY, on); }
 bool Socket::SetBroadcast(bool on) { return SetInt(handle_, SOL_SOCKET, SO_BROADCAST, on); }
 bool Socket::SetMulticastTtl(int ttl) {

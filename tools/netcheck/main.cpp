@@ -21,7 +21,8 @@ void Say(const std::string& line) {
 
 int UsageError(const std::string& name) {
   for (const Command& c : Commands()) {
-    if (c.name == name) std::fprintf(stderr, "usage: netcheck %s %s\n", name.c_str(), c.usage.c_str());
+    if (c.name == name)
+      std::fprintf(stderr, "usage: netcheck %s %s\n", name.c_str(), c.usage.c_str());
   }
   return kUsage;
 }

@@ -1,0 +1,143 @@
+#include "netplay/lobby/lobby_client.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "netplay/lobby/connect_tcp.h"
+#include "netplay/lobby/lobby_protocol.h"
+#include "netplay/wire/clean_wire_text.h"
+#include "netplay/wire/frame.h"
+#include "netplay/wire/little_endian.h"
+
+namespace netplay {
+namespace {
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+class LobbyClientImpl final : public LobbyClient {
+ public:
+  LobbyClientImpl(platform::Socket socket, int seat) : socket_(std::move(socket)), seat_(seat) {
+    receive_thread_ = std::thread([this] { ReceiveLoop(); });
+  }
+  ~LobbyClientImpl() override {
+    stop_ = true;
+    socket_.Shutdown();
+    receive_thread_.join();
+    socket_.Close();
+  }
+
+  int Seat() const override { return seat_; }
+  LobbyState GetState() override {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    return state_;
+  }
+  std::vector<ChatLine> GetChat() override {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    return {chat_.begin(), chat_.end()};
+  }
+  LobbyStatus GetStatus(std::string* message) override {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (message) *message = message_;
+    return status_;
+  }
+  void SetReady(bool ready) override {
+    const uint8_t flag = ready ? 1 : 0;
+    WriteFrame(socket_, send_lock_, LobbyReady, &flag, 1);
+  }
+  void Say(const std::string& text) override {
+    const std::string clean = CleanWireText(text, kChatTextLimit, "");
+    if (!clean.empty()) WriteFrame(socket_, send_lock_, LobbyChat, std::string_view(clean));
+  }
+
+ private:
+  void ReceiveLoop();
+  void Apply(const Message& m);
+
+  platform::Socket socket_;
+  const int seat_;
+  std::thread receive_thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex send_lock_;
+
+  std::mutex state_mutex_;
+  LobbyState state_;
+  std::deque<ChatLine> chat_;
+  LobbyStatus status_ = LobbyStatus::InLobby;
+  std::string message_;
+};
+
+void LobbyClientImpl::ReceiveLoop() {
+  Message m;
+  while (ReadFrame(socket_, &m) == ReadStatus::kOk) Apply(m);
+  std::lock_guard<std::mutex> lock(state_mutex_);
+  if (status_ != LobbyStatus::InLobby) return;
+  status_ = LobbyStatus::Closed;
+  if (message_.empty()) message_ = stop_ ? "You left the lobby." : "The host closed the lobby.";
+}
+
+void LobbyClientImpl::Apply(const Message& m) {
+  std::lock_guard<std::mutex> lock(state_mutex_);
+  switch (m.type) {
+    case LobbyRefuse:
+      message_ = CleanWireText(Text(m.payload), kRefusalTextLimit, "");
+      break;
+    case LobbyRoster:
+      DecodeRoster(m.payload.data(), m.payload.size(), &state_);
+      break;
+    case LobbyChat: {
+      ChatLine line;
+      if (!DecodeChatLine(m.payload.data(), m.payload.size(), &line)) break;
+      chat_.push_back(std::move(line));
+      if (chat_.size() > kChatHistoryLines) chat_.pop_front();
+      break;
+    }
+    case LobbyStart:
+      status_ = LobbyStatus::Starting;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<LobbyClient> ConnectLobby(const std::string& address, uint16_t port,
+                                          const std::string& player_name, std::string* error) {
+  if (!platform::StartSockets()) {
+    *error = "WSAStartup failed";
+    return nullptr;
+  }
+  platform::Socket socket = ConnectTcp(address, port, error);
+  if (!socket) return nullptr;
+  std::vector<uint8_t> hello;
+  AppendU32(hello, LobbyProtocolVersion);
+  const std::string name = CleanWireText(player_name, kPlayerNameLimit, kPlayerNameFallback);
+  hello.insert(hello.end(), name.begin(), name.end());
+  const std::vector<uint8_t> frame = EncodeFrame(LobbyHello, hello.data(), hello.size());
+  if (!SendAll(socket, frame.data(), frame.size())) {
+    *error = "connection lost";
+    return nullptr;
+  }
+  socket.SetReceiveTimeout(kFirstMessageWaitMs);
+  Message answer;
+  if (ReadFrame(socket, &answer) != ReadStatus::kOk) {
+    *error = "no answer from " + address;
+    return nullptr;
+  }
+  if (answer.type == LobbyWelcome && answer.payload.size() == 1 && answer.payload[0] >= 1 &&
+      answer.payload[0] < kLobbySeats) {
+    socket.SetReceiveTimeout(0);
+    return std::make_unique<LobbyClientImpl>(std::move(socket), answer.payload[0]);
+  }
+  if (answer.type == LobbyRefuse) {
+    // A hostile lobby could send megabytes of control bytes for the Join page's banner.
+    *error = CleanWireText(Text(answer.payload), kRefusalTextLimit, "");
+    return nullptr;
+  }
+  *error = address + " isn't a Quintora lobby";
+  return nullptr;
+}
+
+}  // namespace netplay
