@@ -1,0 +1,121 @@
+#!/bin/bash
+# A home network in namespaces with a real UPnP router (miniupnpd, nftables backend):
+#   ${P}pc  eth0 192.168.77.10 \
+#                               bridge lan0 192.168.77.1 (${P}rt, miniupnpd) wan0 11.0.0.2 -- ${P}wan eth0 11.0.0.1
+#   ${P}pc2 eth0 192.168.77.11 /
+# The WAN address must look public, or the daemon maps nothing; the WAN side has no route out.
+# usage: router_netns.sh up|down|stop-daemon|run NS OUT PROGRAM [ARGS...]
+#   env: P (unique prefix, at most 8 characters), DIR (working folder), IGDV1 (1: describe as IGD:1)
+set -u
+P=${P:?} DIR=${DIR:?}
+IGDV1=${IGDV1:-0}
+HTTP_PORT=5555
+
+up() {
+  mkdir -p "$DIR" && rm -f "$DIR/upnp.leases"
+  for n in pc pc2 rt wan; do ip netns add ${P}$n && ip -n ${P}$n link set lo up || return 1; done
+  ip -n ${P}rt link add lan0 type bridge && ip -n ${P}rt link set lan0 up || return 1
+  local n i=0
+  for n in pc pc2; do
+    i=$((i + 1))
+    ip link add ${P}l$i type veth peer name ${P}e$i || return 1
+    ip link set ${P}l$i netns ${P}rt && ip -n ${P}rt link set ${P}l$i master lan0 up
+    ip link set ${P}e$i netns ${P}$n && ip -n ${P}$n link set ${P}e$i name eth0
+    ip -n ${P}$n addr add 192.168.77.$((9 + i))/24 dev eth0 && ip -n ${P}$n link set eth0 up
+    ip -n ${P}$n route add default via 192.168.77.1
+  done
+  ip link add ${P}w0 type veth peer name ${P}w1 || return 1
+  ip link set ${P}w0 netns ${P}rt && ip -n ${P}rt link set ${P}w0 name wan0
+  ip link set ${P}w1 netns ${P}wan && ip -n ${P}wan link set ${P}w1 name eth0
+  ip -n ${P}rt addr add 192.168.77.1/24 dev lan0
+  ip -n ${P}rt addr add 11.0.0.2/24 dev wan0 && ip -n ${P}rt link set wan0 up
+  ip -n ${P}wan addr add 11.0.0.1/24 dev eth0 && ip -n ${P}wan link set eth0 up
+  # The daemon takes the WAN interface from the default route.
+  ip -n ${P}rt route add default via 11.0.0.1
+  ip netns exec ${P}rt sysctl -qw net.ipv4.ip_forward=1
+  # The tables and chains the nftables daemon expects by default.
+  ip netns exec ${P}rt nft -f - <<'NFT' || return 1
+table inet filter {
+  chain forward {
+    type filter hook forward priority 0; policy drop;
+    ct state established,related accept
+    iifname "lan0" accept
+    jump miniupnpd
+  }
+  chain miniupnpd {
+  }
+  chain prerouting {
+    type nat hook prerouting priority -100; policy accept;
+    jump prerouting_miniupnpd
+  }
+  chain postrouting {
+    type nat hook postrouting priority 100; policy accept;
+    jump postrouting_miniupnpd
+    oifname "wan0" masquerade
+  }
+  chain prerouting_miniupnpd {
+  }
+  chain postrouting_miniupnpd {
+  }
+}
+NFT
+  cat >"$DIR/miniupnpd.conf" <<CONF
+ext_ifname=wan0
+listening_ip=lan0
+http_port=$HTTP_PORT
+enable_upnp=yes
+enable_natpmp=no
+ipv6_disable=yes
+secure_mode=yes
+system_uptime=yes
+notify_interval=60
+lease_file=$DIR/upnp.leases
+minissdpdsocket=$DIR/minissdpd.sock
+uuid=3c1f6d2e-7a51-4b7e-9a0c-5d2f8e9b1a00
+friendly_name=Test IGD
+force_igd_desc_v1=$([ "$IGDV1" = 1 ] && echo yes || echo no)
+allow 1024-65535 192.168.77.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+CONF
+  # -d keeps it in the foreground, logging to stderr; the pid file says when it is ready.
+  setsid ip netns exec ${P}rt /usr/sbin/miniupnpd -d -f "$DIR/miniupnpd.conf" \
+    -P "$DIR/miniupnpd.pid" </dev/null >"$DIR/miniupnpd.log" 2>&1 &
+  for _ in $(seq 100); do [ -s "$DIR/miniupnpd.pid" ] && break; sleep 0.05; done
+  [ -s "$DIR/miniupnpd.pid" ] || { cat "$DIR/miniupnpd.log"; return 1; }
+  # Ready once its HTTP port answers.
+  for _ in $(seq 100); do
+    ip netns exec ${P}pc bash -c "exec 3<>/dev/tcp/192.168.77.1/$HTTP_PORT" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+stop_daemon() {
+  local pid
+  pid=$(cat "$DIR/miniupnpd.pid" 2>/dev/null) || return 0
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 60); do [ -e "/proc/$pid" ] || break; sleep 0.05; done
+  rm -f "$DIR/miniupnpd.pid"
+}
+
+down() {
+  stop_daemon
+  for n in pc pc2 rt wan; do ip netns del ${P}$n 2>/dev/null; done
+  return 0
+}
+
+case "${1:-}" in
+  up) up ;;
+  down) down ;;
+  stop-daemon) stop_daemon ;;
+  run)
+    ns=$2 out=$3
+    shift 3
+    ip netns exec ${P}$ns "$@" >"$out" 2>&1
+    ;;
+  *)
+    sed -n '2,9p' "$0"
+    exit 2
+    ;;
+esac
