@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string_view>
 
 namespace discgen {
@@ -88,25 +89,23 @@ class Layout {
       size += EntryBytes(files[n.file]);
     }
     uint64_t sector = Reserve(std::max<uint64_t>(size, room));
-    std::vector<uint8_t> bytes(size, 0xFF);
+    size_t table = tables_.size();
+    tables_.push_back({sector, std::vector<uint8_t>(size, 0xFF)});
     for (const Node& n : nodes) {
       const FileSpec& f = files[n.file];
-      uint64_t data_sector;
-      uint64_t data_size;
+      uint64_t data_sector = 0;
+      uint64_t data_size = f.size;
       if (f.directory) {
-        ++depth_;
         std::tie(data_sector, data_size) = PlaceTable(f.children, 0);
-        --depth_;
       } else {
-        data_sector = Reserve(f.size);
-        data_size = f.size;
-        data_.push_back({data_sector, &f, ++seeds_, depth_ == 0});
+        entries_[&f] = {table, n.offset};
       }
       uint16_t left = n.left < 0 ? 0 : static_cast<uint16_t>(nodes[n.left].offset / 4);
       uint16_t right = n.right < 0 ? 0 : static_cast<uint16_t>(nodes[n.right].offset / 4);
       if (cyclic_ && left == 0 && right == 0 && nodes.size() > 1) {
         left = right = static_cast<uint16_t>(nodes[1].offset / 4);
       }
+      std::vector<uint8_t>& bytes = tables_[table].bytes;
       PutLe16(bytes, n.offset, left);
       PutLe16(bytes, n.offset + 2, right);
       PutLe32(bytes, n.offset + 4, static_cast<uint32_t>(data_sector));
@@ -115,8 +114,22 @@ class Layout {
       bytes[n.offset + 13] = static_cast<uint8_t>(f.name.size());
       std::copy(f.name.begin(), f.name.end(), bytes.begin() + n.offset + 14);
     }
-    tables_.push_back({sector, std::move(bytes)});
     return {sector, static_cast<uint32_t>(size)};
+  }
+
+  // Gives the files their data after all tables, in the order they are listed, and points
+  // their entries there.
+  void PlaceData(const std::vector<FileSpec>& files, bool top_level) {
+    for (const FileSpec& f : files) {
+      if (f.directory) {
+        PlaceData(f.children, false);
+        continue;
+      }
+      uint64_t sector = Reserve(f.size);
+      auto [table, offset] = entries_.at(&f);
+      PutLe32(tables_[table].bytes, offset + 4, static_cast<uint32_t>(sector));
+      data_.push_back({sector, &f, data_.size() + 1, top_level});
+    }
   }
 
   uint64_t Reserve(uint64_t size) {
@@ -132,9 +145,9 @@ class Layout {
  private:
   bool cyclic_;
   uint64_t next_sector_ = kVolumeDescriptor / kSector + 1;
-  uint64_t seeds_ = 0;
-  int depth_ = 0;
   std::vector<Table> tables_;
+  // Where each file's entry sits: table index and byte offset.
+  std::map<const FileSpec*, std::pair<size_t, size_t>> entries_;
   std::vector<Data> data_;
 };
 
@@ -183,6 +196,7 @@ bool WriteDiscImage(const std::string& path, const DiscSpec& spec,
                     std::vector<WrittenFile>* written, std::string* error) {
   Layout layout(spec.cyclic);
   auto [root_sector, root_size] = layout.PlaceTable(spec.files, spec.root_size.value_or(0));
+  layout.PlaceData(spec.files, true);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
     *error = "cannot create " + path;
