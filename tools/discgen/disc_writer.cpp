@@ -100,10 +100,10 @@ class Layout {
       } else {
         entries_[&f] = {table, n.offset};
       }
-      uint16_t left = n.left < 0 ? 0 : static_cast<uint16_t>(nodes[n.left].offset / 4);
-      uint16_t right = n.right < 0 ? 0 : static_cast<uint16_t>(nodes[n.right].offset / 4);
+      uint16_t left = n.left < 0 ? 0 : Link(nodes[n.left].offset);
+      uint16_t right = n.right < 0 ? 0 : Link(nodes[n.right].offset);
       if (cyclic_ && left == 0 && right == 0 && nodes.size() > 1) {
-        left = right = static_cast<uint16_t>(nodes[1].offset / 4);
+        left = right = Link(nodes[1].offset);
       }
       std::vector<uint8_t>& bytes = tables_[table].bytes;
       PutLe16(bytes, n.offset, left);
@@ -139,13 +139,21 @@ class Layout {
   }
 
   const std::vector<Table>& tables() const { return tables_; }
+  // Whether some entry lies beyond what a subtree field can point at.
+  bool too_large() const { return too_large_; }
   const std::vector<Data>& data() const { return data_; }
   uint64_t end_sector() const { return next_sector_; }
 
  private:
   bool cyclic_;
   uint64_t next_sector_ = kVolumeDescriptor / kSector + 1;
+  uint16_t Link(size_t offset) {
+    if (offset / 4 >= 0xFFFF) too_large_ = true;
+    return static_cast<uint16_t>(offset / 4);
+  }
+
   std::vector<Table> tables_;
+  bool too_large_ = false;
   // Where each file's entry sits: table index and byte offset.
   std::map<const FileSpec*, std::pair<size_t, size_t>> entries_;
   std::vector<Data> data_;
@@ -197,6 +205,10 @@ bool WriteDiscImage(const std::string& path, const DiscSpec& spec,
   Layout layout(spec.cyclic);
   auto [root_sector, root_size] = layout.PlaceTable(spec.files, spec.root_size.value_or(0));
   layout.PlaceData(spec.files, true);
+  if (layout.too_large()) {
+    *error = "too many entries for one directory table";
+    return false;
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
     *error = "cannot create " + path;
