@@ -2,38 +2,40 @@
 
 namespace remote {
 
+using namespace netplay;  // the pad bits
+
 const std::array<KeyBit, 14> kKeyMap = {{
-    {Key::kUp, kPadUp},
-    {Key::kDown, kPadDown},
-    {Key::kLeft, kPadLeft},
-    {Key::kRight, kPadRight},
-    {Key::kEnter, kPadA},
-    {Key::kZ, kPadA},
-    {Key::kBackspace, kPadB},
-    {Key::kX, kPadB},
-    {Key::kC, kPadX},
-    {Key::kV, kPadY},
-    {Key::kSpace, kPadStart},
-    {Key::kEscape, kPadBack},
-    {Key::kQ, kPadLeftShoulder},
-    {Key::kE, kPadRightShoulder},
+    {Key::kUp, netplay::kPadUp},
+    {Key::kDown, netplay::kPadDown},
+    {Key::kLeft, netplay::kPadLeft},
+    {Key::kRight, netplay::kPadRight},
+    {Key::kEnter, netplay::kPadA},
+    {Key::kZ, netplay::kPadA},
+    {Key::kBackspace, netplay::kPadB},
+    {Key::kX, netplay::kPadB},
+    {Key::kC, netplay::kPadX},
+    {Key::kV, netplay::kPadY},
+    {Key::kSpace, netplay::kPadStart},
+    {Key::kEscape, netplay::kPadBack},
+    {Key::kQ, netplay::kPadLeftShoulder},
+    {Key::kE, netplay::kPadRightShoulder},
 }};
 
 const std::array<ControllerBit, 14> kControllerMap = {{
-    {ControllerButton::kDpadUp, kPadUp},
-    {ControllerButton::kDpadDown, kPadDown},
-    {ControllerButton::kDpadLeft, kPadLeft},
-    {ControllerButton::kDpadRight, kPadRight},
-    {ControllerButton::kStart, kPadStart},
-    {ControllerButton::kBack, kPadBack},
-    {ControllerButton::kLeftStick, kPadLeftStick},
-    {ControllerButton::kRightStick, kPadRightStick},
-    {ControllerButton::kLeftShoulder, kPadLeftShoulder},
-    {ControllerButton::kRightShoulder, kPadRightShoulder},
-    {ControllerButton::kA, kPadA},
-    {ControllerButton::kB, kPadB},
-    {ControllerButton::kX, kPadX},
-    {ControllerButton::kY, kPadY},
+    {ControllerButton::kDpadUp, netplay::kPadUp},
+    {ControllerButton::kDpadDown, netplay::kPadDown},
+    {ControllerButton::kDpadLeft, netplay::kPadLeft},
+    {ControllerButton::kDpadRight, netplay::kPadRight},
+    {ControllerButton::kStart, netplay::kPadStart},
+    {ControllerButton::kBack, netplay::kPadBack},
+    {ControllerButton::kLeftStick, netplay::kPadLeftThumb},
+    {ControllerButton::kRightStick, netplay::kPadRightThumb},
+    {ControllerButton::kLeftShoulder, netplay::kPadLeftShoulder},
+    {ControllerButton::kRightShoulder, netplay::kPadRightShoulder},
+    {ControllerButton::kA, netplay::kPadA},
+    {ControllerButton::kB, netplay::kPadB},
+    {ControllerButton::kX, netplay::kPadX},
+    {ControllerButton::kY, netplay::kPadY},
 }};
 
 uint16_t KeyboardButtons(const std::function<bool(Key)>& held) {
