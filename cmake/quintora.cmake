@@ -68,7 +68,16 @@ function(quintora_test name)
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 120)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${Q_LABELS}" TIMEOUT ${Q_TIMEOUT}
-    ENVIRONMENT "QUINTORA_BIN=${CMAKE_BINARY_DIR}/bin;QUINTORA_SOURCE=${PROJECT_SOURCE_DIR};QUINTORA_DHT_BOOTSTRAP=127.0.0.1:1")
+  # gtest_discover_tests splits list-valued properties into pairs, so the test environment is
+  # set by the test program itself at start (tests/test_environment.cpp), and several labels
+  # are joined into one value.
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_environment.cpp)
+  target_compile_definitions(${name} PRIVATE QUINTORA_TEST_BIN="${CMAKE_BINARY_DIR}/bin"
+    QUINTORA_TEST_SOURCE="${PROJECT_SOURCE_DIR}")
+  set(properties TIMEOUT ${Q_TIMEOUT})
+  if(Q_LABELS)
+    list(JOIN Q_LABELS "," labels)
+    list(APPEND properties LABELS ${labels})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
