@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "netplay/wire/frame.h"
 #include "reach/upnp/http_request.h"
 #include "reach/upnp/http_response.h"
 #include "reach/upnp/http_url.h"
@@ -148,58 +149,48 @@ TEST(HttpRequest, NoConnectionGivesZeroAndKeepsTheBody) {
   EXPECT_EQ(body, "earlier");
 }
 
-TEST(HttpRequest, ChunkedReplyCutOffKeepsTheWholeChunks) {
-  ScriptedServer server([](platform::Socket& c) {
+// Reads the request and writes the reply; with hold, keeps the connection open until the
+// client closes its end.
+ScriptedServer::Script Answer(std::string reply, bool hold = false) {
+  return [reply = std::move(reply), hold](platform::Socket& c) {
     char buffer[4096];
     c.Receive(buffer, sizeof buffer);
-    const std::string reply =
-        "HTTP/1.1 200 OK\r\nTRANSFER-ENCODING: chunked\r\n\r\n4\r\nabcd\r\n6\r\nef";
-    c.Send(reply.data(), reply.size());
-  });
-  std::string body;
-  EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), 200);
-  EXPECT_EQ(body, "abcd");
+    SendAll(c, reply.data(), reply.size());
+    if (hold) {
+      c.SetReceiveTimeout(60000);
+      c.Receive(buffer, sizeof buffer);
+    }
+  };
 }
 
-TEST(HttpRequest, ReplyWithoutBlankLineGivesZero) {
-  ScriptedServer server([](platform::Socket& c) {
-    char buffer[4096];
-    c.Receive(buffer, sizeof buffer);
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
-    c.Send(reply.data(), reply.size());
-  });
-  std::string body = "kept";
-  EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), 0);
-  EXPECT_EQ(body, "kept");
-}
-
-TEST(HttpRequest, SilentPeerEndsAtTheReceiveLimitWithWhatCame) {
-  ScriptedServer server([](platform::Socket& c) {
-    char buffer[4096];
-    c.Receive(buffer, sizeof buffer);
-    const std::string reply = "HTTP/1.1 200 OK\r\n\r\npartial";
-    c.Send(reply.data(), reply.size());
-    // Holds the connection open until the client gives up and closes its end.
-    c.SetReceiveTimeout(60000);
-    c.Receive(buffer, sizeof buffer);
-  });
-  std::string body;
-  EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), 200);
-  EXPECT_EQ(body, "partial");
+TEST(HttpRequest, CutOffMalformedAndSilentReplies) {
+  struct Case {
+    std::string reply;
+    bool hold;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      // Cut in the middle of the second chunk: the first one stays.
+      {"HTTP/1.1 200 OK\r\nTRANSFER-ENCODING: chunked\r\n\r\n4\r\nabcd\r\n6\r\nef", false, 200,
+       "abcd"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n", false, 0, "kept"},
+      {"HTTP/1.1 20", false, 0, "kept"},
+      {"", false, 0, "kept"},
+      // A peer that never closes: the receive limit ends the wait with what came.
+      {"HTTP/1.1 200 OK\r\n\r\npartial", true, 200, "partial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ScriptedServer server(Answer(c.reply, c.hold));
+    std::string body = "kept";
+    EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), c.status);
+    EXPECT_EQ(body, c.body);
+  }
 }
 
 TEST(HttpRequest, LongReplyIsCutAfterTheCap) {
-  ScriptedServer server([](platform::Socket& c) {
-    char buffer[4096];
-    c.Receive(buffer, sizeof buffer);
-    std::string reply = "HTTP/1.1 200 OK\r\n\r\n" + std::string(1 << 20, 'x');
-    size_t sent = 0;
-    while (sent < reply.size()) {
-      const long n = c.Send(reply.data() + sent, reply.size() - sent);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
-  });
+  ScriptedServer server(Answer("HTTP/1.1 200 OK\r\n\r\n" + std::string(1 << 20, 'x')));
   std::string body;
   EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), 200);
   const size_t headers = 19;

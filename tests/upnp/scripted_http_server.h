@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "netplay/wire/frame.h"
 #include "platform/socket.h"
 
 namespace netplay::testing {
@@ -47,12 +48,7 @@ class ScriptedHttpServer {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
       }
-      size_t sent = 0;
-      while (sent < reply.size()) {
-        const long n = connection.Send(reply.data() + sent, reply.size() - sent);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-      }
+      SendAll(connection, reply.data(), reply.size());
     }
   }
 
