@@ -37,7 +37,9 @@ std::string Document(size_t size) {
   return out + "</root>";
 }
 
-class Server : public ::testing::Test {
+std::string TestsFolder() { return std::string(std::getenv("QUINTORA_SOURCE")) + "/tests/upnp"; }
+
+class RealHttpServer : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ =
@@ -77,9 +79,8 @@ class Server : public ::testing::Test {
     }
     WriteFile(folder_ / "doc.xml", document);
     const fs::path port_file = folder_ / "port";
-    Spawn("/usr/bin/python3",
-          {std::string(QUINTORA_UPNP_TESTS) + "/chunked_server.py", (folder_ / "doc.xml").string(),
-           std::to_string(chunk), port_file.string()});
+    Spawn("/usr/bin/python3", {TestsFolder() + "/chunked_server.py", (folder_ / "doc.xml").string(),
+                               std::to_string(chunk), port_file.string()});
     for (int i = 0; i < 400 && !fs::exists(port_file) && child_->Running(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
@@ -102,7 +103,7 @@ class Server : public ::testing::Test {
     probe.Bind(platform::SocketAddress::FromIpv4(0x7F000001, 0));
     const uint16_t port = probe.LocalAddress()->port();
     probe.Close();
-    std::string conf = ReadFile(std::string(QUINTORA_UPNP_TESTS) + "/nginx.conf.in");
+    std::string conf = ReadFile(TestsFolder() + "/nginx.conf.in");
     for (const auto& [key, value] :
          {std::pair<std::string, std::string>{"@ROOT@", folder_.string()},
           {"@PORT@", std::to_string(port)}}) {
@@ -125,7 +126,7 @@ class Server : public ::testing::Test {
   std::unique_ptr<platform::ChildProcess> child_;
 };
 
-TEST_F(Server, PythonChunksOfEverySizeComeBackWhole) {
+TEST_F(RealHttpServer, PythonChunksOfEverySizeComeBackWhole) {
   const std::string document = Document(20000);
   for (size_t chunk : {1u, 7u, 100u, 4096u, 100000u}) {
     SCOPED_TRACE(chunk);
@@ -139,7 +140,7 @@ TEST_F(Server, PythonChunksOfEverySizeComeBackWhole) {
   }
 }
 
-TEST_F(Server, PythonReplyBeyondTheCapKeepsOnlyWholeChunks) {
+TEST_F(RealHttpServer, PythonReplyBeyondTheCapKeepsOnlyWholeChunks) {
   const std::string document = Document(400000);
   const uint16_t port = StartChunkedServer(document, 1000);
   ASSERT_NO_FATAL_FAILURE(AwaitListening(port));
@@ -151,7 +152,7 @@ TEST_F(Server, PythonReplyBeyondTheCapKeepsOnlyWholeChunks) {
   EXPECT_EQ(body, document.substr(0, body.size()));
 }
 
-TEST_F(Server, NginxStaticChunkedAndFlushedReplies) {
+TEST_F(RealHttpServer, NginxStaticChunkedAndFlushedReplies) {
   const std::string document = Document(30000);
   const uint16_t port = StartNginx(document);
   ASSERT_NO_FATAL_FAILURE(AwaitListening(port));
@@ -168,7 +169,7 @@ TEST_F(Server, NginxStaticChunkedAndFlushedReplies) {
   EXPECT_NE(body.find("404"), std::string::npos);
 }
 
-TEST_F(Server, NetcheckHttpGetPrintsStatusThenBody) {
+TEST_F(RealHttpServer, NetcheckHttpGetPrintsStatusThenBody) {
   const uint16_t port = StartChunkedServer("<root/>", 3);
   ASSERT_NO_FATAL_FAILURE(AwaitListening(port));
   const fs::path out = folder_ / "out.txt";

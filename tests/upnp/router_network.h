@@ -95,7 +95,9 @@ class RouterNetwork : public ::testing::Test {
   }
 
   int Script(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {QUINTORA_ROUTER_SCRIPT};
+    const char* source = std::getenv("QUINTORA_SOURCE");
+    std::vector<std::string> argv = {std::string(source ? source : ".") +
+                                     "/tests/upnp/router_netns.sh"};
     argv.insert(argv.end(), args.begin(), args.end());
     platform::SpawnOptions options;
     options.environment = {"P=" + prefix_, "DIR=" + folder_.string(),
