@@ -74,6 +74,20 @@ TEST_F(Router, StoppedDaemonIsReportedAsNoAnswer) {
             "your public IP address.\n");
 }
 
+TEST_F(Router, RouterThatSwallowsConnectionsEndsInSeconds) {
+  BlockHttp();
+  const auto start = std::chrono::steady_clock::now();
+  // Without a connect limit of its own this would wait for the system's connect time-out, and
+  // the script's 60 s guard would report a hang.
+  const auto map = Netcheck({"router-map", "--port", "4000"});
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  std::printf("router-map with a silent HTTP port took %lld ms\n", static_cast<long long>(ms));
+  EXPECT_EQ(map.code, 1);
+  EXPECT_THAT(map.text, HasSubstr("message Your router didn't answer"));
+}
+
 TEST_F(Router, IgdVersionOneWorksToo) {
   RestartAsIgdV1();
   const auto description = Netcheck({"http-get", "http://192.168.77.1:5555/rootDesc.xml"});

@@ -4,7 +4,7 @@
 #                               bridge lan0 192.168.77.1 (${P}rt, miniupnpd) wan0 11.0.0.2 -- ${P}wan eth0 11.0.0.1
 #   ${P}pc2 eth0 192.168.77.11 /
 # The WAN address must look public, or the daemon maps nothing; the WAN side has no route out.
-# usage: router_netns.sh up|down|stop-daemon|run NS OUT PROGRAM [ARGS...]
+# usage: router_netns.sh up|down|stop-daemon|block-http|run NS OUT PROGRAM [ARGS...]
 #   env: P (unique prefix, at most 8 characters), DIR (working folder), IGDV1 (1: describe as IGD:1)
 set -u
 P=${P:?} DIR=${DIR:?}
@@ -99,6 +99,18 @@ stop_daemon() {
   rm -f "$DIR/miniupnpd.pid"
 }
 
+# The router still answers SSDP but silently drops every connection to its HTTP port.
+block_http() {
+  ip netns exec ${P}rt nft -f - <<NFT
+table inet blackhole {
+  chain input {
+    type filter hook input priority -10; policy accept;
+    tcp dport $HTTP_PORT drop
+  }
+}
+NFT
+}
+
 down() {
   stop_daemon
   for n in pc pc2 rt wan; do ip netns del ${P}$n 2>/dev/null; done
@@ -109,6 +121,7 @@ case "${1:-}" in
   up) up ;;
   down) down ;;
   stop-daemon) stop_daemon ;;
+  block-http) block_http ;;
   run)
     ns=$2 out=$3
     shift 3

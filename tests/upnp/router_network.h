@@ -52,6 +52,7 @@ class RouterNetwork : public ::testing::Test {
   }
 
   void StopDaemon() { ASSERT_EQ(Script({"stop-daemon"}), 0); }
+  void BlockHttp() { ASSERT_EQ(Script({"block-http"}), 0); }
 
   struct Output {
     int code = -1;
