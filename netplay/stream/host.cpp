@@ -315,6 +315,8 @@ class HostImpl final : public Host {
   }
 
   void BroadcastRoster() {
+    // One broadcast at a time, so an older roster never overtakes a newer one in a queue.
+    std::lock_guard<std::mutex> in_order(roster_order_lock_);
     const std::vector<uint8_t> payload = EncodeRoster(GetRoster());
     Broadcast(std::make_shared<const std::vector<uint8_t>>(
                   EncodeFrame(kRosterUpdate, payload.data(), payload.size())),
@@ -396,6 +398,7 @@ class HostImpl final : public Host {
   std::vector<std::shared_ptr<Peer>> peers_;
   std::atomic<int32_t> seated_count_{0};
 
+  std::mutex roster_order_lock_;  // taken before the state lock and the peers lock
   std::mutex state_lock_;
   std::array<bool, kSeatCount> present_{};
   std::array<std::string, kSeatCount> name_{};

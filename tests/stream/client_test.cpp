@@ -73,6 +73,10 @@ struct Events {
     c.on_disconnected = [this](const std::string& reason) { Add("gone: " + reason); };
     return c;
   }
+  Roster RosterAt(size_t i) {
+    std::lock_guard<std::mutex> hold(lock);
+    return rosters.at(i);
+  }
   void Add(const std::string& line) {
     std::lock_guard<std::mutex> hold(lock);
     log.push_back(line);
@@ -240,7 +244,7 @@ TEST(ClientReceive, MessagesReachTheCallbacksInOrder) {
   const auto log = seated.events.WaitFor(4);
   EXPECT_EQ(log, (std::vector<std::string>{"roster", "audio 1", "frame 64x30",
                                            "gone: host closed the game"}));
-  EXPECT_EQ(seated.events.rosters.at(0), roster);
+  EXPECT_EQ(seated.events.RosterAt(0), roster);
   EXPECT_EQ(seated.events.audio.at(0), (std::vector<int16_t>{1, 2}));
 }
 
@@ -298,7 +302,7 @@ TEST(ClientWithHost, PlaysThroughTheRealHost) {
   ASSERT_TRUE(client) << error;
   EXPECT_EQ(client->Seat(), 3);
   ASSERT_EQ(events.WaitFor(1).at(0), "roster");
-  EXPECT_EQ(events.rosters.at(0).name[3], "Remote");
+  EXPECT_EQ(events.RosterAt(0).name[3], "Remote");
 
   const PadState pad{kPadA, 0, 200, 1000, -1000, 0, 0};
   client->SendInput(pad);

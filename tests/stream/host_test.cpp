@@ -148,7 +148,9 @@ TEST(HostHandshake, HeaderOverTheLimitFreesTheSeat) {
   const uint8_t header[5] = {0x01, 0x00, 0x80, 0x00, kInput};  // 8,388,609 bytes
   ASSERT_TRUE(SendAll(greedy.socket, header, sizeof header));
   EXPECT_FALSE(greedy.ReadType(kWelcome));  // only the end of the connection stops this
-  EXPECT_FALSE(NextRoster(watcher).present[2]);
+  // Both joins announced seat 2; the leave follows them.
+  while (NextRoster(watcher).present[2]) {
+  }
   EXPECT_EQ(host->ClientCount(), 1);
 }
 
