@@ -202,29 +202,29 @@ class HostImpl final : public Host {
     for (auto& peer : done) peer->Close();
   }
 
-  // The receive thread of one connection: handshake, then the client's messages.
+  // The receive thread of one connection. Once it is over the connection is shut down, so
+  // the other end sees it end at once; the handle stays until the peer is pruned.
   void Serve(Peer& peer) {
+    ServeConnection(peer);
+    peer.socket.Shutdown();
+    peer.finished = true;
+  }
+
+  // The handshake, then the seated client's messages.
+  void ServeConnection(Peer& peer) {
     Message message;
     peer.socket.SetReceiveTimeout(kHandshakeTimeoutMs);
-    if (!ReadMessage(peer.socket, &message)) {
-      peer.finished = true;
-      return;
-    }
+    if (!ReadMessage(peer.socket, &message)) return;
     if (message.type != kHello) {
       AnswerLauncher(peer, message.type);
-      peer.finished = true;
       return;
     }
     const auto hello = ParseHello(message.payload.data(), message.payload.size());
-    if (!hello) {
-      peer.finished = true;
-      return;
-    }
+    if (!hello) return;
     peer.socket.SetReceiveTimeout(0);
     const std::string reason = TakeSeat(peer, *hello);
     if (!reason.empty()) {
       SendMessage(peer.socket, kRefuse, reason.data(), reason.size());
-      peer.finished = true;
       return;
     }
     const uint8_t seat = static_cast<uint8_t>(peer.seat);
@@ -294,7 +294,6 @@ class HostImpl final : public Host {
     }
     peer.Stop();
     BroadcastRoster();
-    peer.finished = true;
   }
 
   void SendLoop(Peer& peer) {
@@ -316,6 +315,8 @@ class HostImpl final : public Host {
   }
 
   void BroadcastRoster() {
+    // One broadcast at a time, so an older roster never overtakes a newer one in a queue.
+    std::lock_guard<std::mutex> in_order(roster_order_lock_);
     const std::vector<uint8_t> payload = EncodeRoster(GetRoster());
     Broadcast(std::make_shared<const std::vector<uint8_t>>(
                   EncodeFrame(kRosterUpdate, payload.data(), payload.size())),
@@ -397,6 +398,7 @@ class HostImpl final : public Host {
   std::vector<std::shared_ptr<Peer>> peers_;
   std::atomic<int32_t> seated_count_{0};
 
+  std::mutex roster_order_lock_;  // taken before the state lock and the peers lock
   std::mutex state_lock_;
   std::array<bool, kSeatCount> present_{};
   std::array<std::string, kSeatCount> name_{};

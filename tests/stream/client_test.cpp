@@ -1,0 +1,334 @@
+// The stream client against hand-written hosts and against the real host, on loopback.
+#include "netplay/stream/client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "netplay/stream/host.h"
+#include "netplay/stream/video_encoder.h"
+#include "tests/stream/raw_peer.h"
+#include "tests/stream/test_picture.h"
+
+namespace netplay {
+namespace {
+
+using testing::Text;
+
+// A listening socket that plays the host by hand, one connection at a time.
+struct FakeHost {
+  platform::Socket listener;
+  uint16_t port = 0;
+
+  FakeHost() {
+    listener =
+        platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+    listener.Bind(platform::SocketAddress::FromIpv4(0x7F000001, 0));
+    listener.Listen(4);
+    port = listener.LocalAddress()->port();
+  }
+
+  platform::Socket Accept() {
+    platform::Socket s = listener.Accept();
+    s.SetReceiveTimeout(10000);
+    return s;
+  }
+};
+
+bool Send(platform::Socket& s, uint8_t type, const std::vector<uint8_t>& payload = {}) {
+  const auto frame = EncodeFrame(type, payload.data(), payload.size());
+  return SendAll(s, frame.data(), frame.size());
+}
+
+// Everything the callbacks saw, in order, safe to read from the test's thread.
+struct Events {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::string> log;  // "roster", "audio N", "frame WxH", "gone: reason"
+  std::vector<Roster> rosters;
+  std::vector<std::vector<int16_t>> audio;
+
+  ClientCallbacks Callbacks() {
+    ClientCallbacks c;
+    c.on_frame = [this](const Frame& f) {
+      Add("frame " + std::to_string(f.width) + "x" + std::to_string(f.height));
+    };
+    c.on_audio = [this](const int16_t* samples, uint32_t frames) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        audio.emplace_back(samples, samples + 2 * frames);
+      }
+      Add("audio " + std::to_string(frames));
+    };
+    c.on_roster = [this](const Roster& r) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        rosters.push_back(r);
+      }
+      Add("roster");
+    };
+    c.on_disconnected = [this](const std::string& reason) { Add("gone: " + reason); };
+    return c;
+  }
+  Roster RosterAt(size_t i) {
+    std::lock_guard<std::mutex> hold(lock);
+    return rosters.at(i);
+  }
+  void Add(const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    log.push_back(line);
+    changed.notify_all();
+  }
+  // Waits until the log has at least n entries; returns a copy.
+  std::vector<std::string> WaitFor(size_t n) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::seconds(20), [&] { return log.size() >= n; });
+    return log;
+  }
+  std::vector<std::string> WaitUntilGone() {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::seconds(20),
+                     [&] { return !log.empty() && log.back().rfind("gone", 0) == 0; });
+    return log;
+  }
+};
+
+struct ConnectResult {
+  std::unique_ptr<Client> client;
+  std::string error;
+};
+
+// Runs Connect on a thread while the fake host answers with the given messages.
+ConnectResult ConnectAgainst(FakeHost& fake, const std::function<void(platform::Socket&)>& answer,
+                             Events* events = nullptr, const std::string& name = "Ann",
+                             int seat = 2) {
+  ConnectResult result;
+  std::thread joiner([&] {
+    result.client =
+        Client::Connect("127.0.0.1", fake.port, name, seat,
+                        events ? events->Callbacks() : ClientCallbacks{}, &result.error);
+  });
+  platform::Socket s = fake.Accept();
+  answer(s);
+  joiner.join();
+  return result;
+}
+
+TEST(ClientConnect, HelloCarriesVersionSeatAndCleanedName) {
+  FakeHost fake;
+  Message hello;
+  auto r = ConnectAgainst(
+      fake,
+      [&](platform::Socket& s) {
+        ASSERT_TRUE(ReadMessage(s, &hello));
+        Send(s, kWelcome, {3});
+      },
+      nullptr, std::string(35, 'z') + "\n", 0x103);
+  ASSERT_TRUE(r.client) << r.error;
+  EXPECT_EQ(r.client->Seat(), 3);
+  EXPECT_EQ(hello.type, kHello);
+  std::vector<uint8_t> want = {2, 0, 0, 0, 3};  // the wanted seat's low byte
+  want.insert(want.end(), 32, 'z');
+  EXPECT_EQ(hello.payload, want);
+}
+
+TEST(ClientConnect, AnswersThatFailTheJoin) {
+  struct Case {
+    const char* what;
+    std::optional<uint8_t> type;  // nullopt: close without an answer
+    std::vector<uint8_t> payload;
+    std::string error;
+  } cases[] = {
+      {"seat 0", kWelcome, {0}, "bad answer from host"},
+      {"seat 4", kWelcome, {4}, "bad answer from host"},
+      {"two bytes", kWelcome, {1, 1}, "bad answer from host"},
+      {"empty welcome", kWelcome, {}, "bad answer from host"},
+      {"roster first", kRosterUpdate, {}, "bad answer from host"},
+      {"empty refusal", kRefuse, {}, "host refused: "},
+      {"full",
+       kRefuse,
+       {'g', 'a', 'm', 'e', ' ', 'i', 's', ' ', 'f', 'u', 'l', 'l'},
+       "host refused: game is full"},
+      {"closed", std::nullopt, {}, "no answer from host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fake;
+    auto r = ConnectAgainst(fake, [&](platform::Socket& s) {
+      Message hello;
+      ASSERT_TRUE(ReadMessage(s, &hello));
+      if (c.type) Send(s, *c.type, c.payload);
+      s.Shutdown();
+    });
+    EXPECT_EQ(r.client, nullptr);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST(ClientConnect, SilentHostGivesUpAfterFiveSeconds) {
+  FakeHost fake;
+  const auto start = std::chrono::steady_clock::now();
+  auto r = ConnectAgainst(fake, [](platform::Socket& s) {
+    Message hello;
+    ReadMessage(s, &hello);
+    // Keeps the connection open and says nothing until Connect has given up.
+    s.SetReceiveTimeout(15000);
+    ReadMessage(s, &hello);
+  });
+  EXPECT_EQ(r.client, nullptr);
+  EXPECT_EQ(r.error, "no answer from host");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+}
+
+TEST(ClientConnect, NobodyListening) {
+  const uint16_t port = testing::FreePort();
+  std::string error;
+  EXPECT_EQ(Client::Connect("127.0.0.1", port, "x", 1, {}, &error), nullptr);
+  EXPECT_EQ(error, "could not connect to 127.0.0.1");
+}
+
+// Seats a client with the fake host and hands over the host's end of the connection.
+struct Seated {
+  FakeHost fake;
+  Events events;
+  platform::Socket host_end;
+  std::unique_ptr<Client> client;
+
+  Seated() {
+    auto r = ConnectAgainst(
+        fake,
+        [&](platform::Socket& s) {
+          Message hello;
+          ReadMessage(s, &hello);
+          Send(s, kWelcome, {1});
+          host_end = std::move(s);
+        },
+        &events);
+    client = std::move(r.client);
+    EXPECT_TRUE(client) << r.error;
+  }
+};
+
+TEST(ClientReceive, MessagesReachTheCallbacksInOrder) {
+  Seated seated;
+  ASSERT_TRUE(seated.client);
+  platform::Socket& host = seated.host_end;
+  Roster roster;
+  roster.present = {true, true, false, false};
+  roster.name = {"Hoster", "Ann", "", ""};
+  const auto full = EncodeRoster(roster);
+  // Cut inside the third entry's name: dropped.
+  Roster three = roster;
+  three.present[2] = true;
+  three.name[2] = "Third";
+  auto cut = EncodeRoster(three);
+  cut.resize(cut.size() - 2 - 3);
+  Send(host, kRosterUpdate, cut);
+  Send(host, kRosterUpdate, full);
+  Send(host, kAudioChunk, {1, 0, 2, 0, 9, 9});  // 6 bytes: one frame
+  Send(host, kAudioChunk, {1, 2, 3});           // 3 bytes: dropped
+  Send(host, 99, {1, 2, 3});                    // unknown: ignored
+  Send(host, kVideoFrame, {1, 2, 3});           // shorter than its header: ignored
+  auto encoder = CreateEncoder(64, 48, kStreamFrameRate, kStreamBitRate);
+  const auto picture = testing::MovingPicture(64, 48, 256, 0);
+  std::vector<uint8_t> bytes;
+  bool keyframe = false;
+  ASSERT_TRUE(encoder->Encode(picture.data(), 256, false, &bytes, &keyframe));
+  // The header's size limits the picture handed out.
+  Send(host, kVideoFrame, EncodeVideoFrame({64, 30, keyframe}, bytes.data(), bytes.size()));
+  const uint8_t too_long[5] = {0x01, 0x00, 0x80, 0x00, kAudioChunk};  // 8,388,609 bytes
+  SendAll(host, too_long, sizeof too_long);
+  const auto log = seated.events.WaitFor(4);
+  EXPECT_EQ(log, (std::vector<std::string>{"roster", "audio 1", "frame 64x30",
+                                           "gone: host closed the game"}));
+  EXPECT_EQ(seated.events.RosterAt(0), roster);
+  EXPECT_EQ(seated.events.audio.at(0), (std::vector<int16_t>{1, 2}));
+}
+
+TEST(ClientReceive, DestroyingTheClientCallsNoCallback) {
+  Seated seated;
+  ASSERT_TRUE(seated.client);
+  std::atomic<bool> stop{false};
+  std::thread streamer([&] {
+    const std::vector<uint8_t> chunk(3200, 0);
+    while (!stop && Send(seated.host_end, kAudioChunk, chunk)) {
+    }
+  });
+  seated.events.WaitFor(3);
+  seated.client.reset();
+  const size_t seen = seated.events.WaitFor(0).size();
+  stop = true;
+  streamer.join();
+  const auto log = seated.events.WaitFor(0);
+  EXPECT_EQ(log.size(), seen);
+  for (const auto& line : log) EXPECT_EQ(line.rfind("gone", 0), std::string::npos);
+}
+
+TEST(ClientInput, SendsChangesAtOnceAndRepeatsEveryHundredMilliseconds) {
+  Seated seated;
+  ASSERT_TRUE(seated.client);
+  PadState pad;                   // all zero, the same as "nothing sent yet"
+  seated.client->SendInput(pad);  // the first call always sends
+  seated.client->SendInput(pad);  // unchanged and too soon: nothing
+  pad.right_trigger = 1;
+  seated.client->SendInput(pad);  // changed: at once
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  seated.client->SendInput(pad);  // unchanged but due again
+  seated.client.reset();
+  std::vector<Message> got;
+  Message m;
+  while (ReadMessage(seated.host_end, &m)) got.push_back(m);
+  ASSERT_EQ(got.size(), 3u);
+  uint8_t zero[kPadStateSize] = {}, one[kPadStateSize] = {};
+  one[3] = 1;
+  EXPECT_EQ(got[0].payload, std::vector<uint8_t>(zero, zero + kPadStateSize));
+  EXPECT_EQ(got[1].payload, std::vector<uint8_t>(one, one + kPadStateSize));
+  EXPECT_EQ(got[2].payload, got[1].payload);
+  for (const auto& message : got) EXPECT_EQ(message.type, kInput);
+}
+
+// The real pair: pictures, sound, roster and pads both ways.
+TEST(ClientWithHost, PlaysThroughTheRealHost) {
+  uint16_t port;
+  auto host = testing::StartHost(&port);
+  ASSERT_TRUE(host);
+  Events events;
+  std::string error;
+  auto client = Client::Connect("::1", port, "Remote", 3, events.Callbacks(), &error);
+  if (!client) client = Client::Connect("127.0.0.1", port, "Remote", 3, events.Callbacks(), &error);
+  ASSERT_TRUE(client) << error;
+  EXPECT_EQ(client->Seat(), 3);
+  ASSERT_EQ(events.WaitFor(1).at(0), "roster");
+  EXPECT_EQ(events.RosterAt(0).name[3], "Remote");
+
+  const PadState pad{kPadA, 0, 200, 1000, -1000, 0, 0};
+  client->SendInput(pad);
+  for (uint32_t step = 0; step < 30; ++step) {
+    const auto picture = testing::MovingPicture(641, 361, 641 * 4, step);
+    host->SubmitVideo(picture.data(), 641, 361, 641 * 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(34));
+  }
+  std::vector<int16_t> sound(1600, -3);
+  host->SubmitAudio(sound.data(), 800);
+  events.WaitFor(5);
+  PadState seen;
+  ASSERT_TRUE(host->GetInput(3, &seen));
+  EXPECT_EQ(seen, pad);
+  host.reset();
+  const auto log = events.WaitUntilGone();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "gone: host closed the game");
+  int frames = 0, audio = 0;
+  for (const auto& line : log) {
+    frames += line == "frame 640x360";
+    audio += line == "audio 800";
+  }
+  EXPECT_GE(frames, 20);
+  EXPECT_EQ(audio, 1);
+}
+
+}  // namespace
+}  // namespace netplay
