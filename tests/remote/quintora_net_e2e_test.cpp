@@ -35,6 +35,11 @@ int Loudest(const std::string& raw_path, size_t from, size_t* end) {
   return loudest;
 }
 
+// Libraries may add their own lines to stderr (a display driver that found nothing, say).
+bool HasLines(const std::string& text, const std::string& lines) {
+  return text.rfind(lines, 0) == 0 || text.find("\n" + lines) != std::string::npos;
+}
+
 bool Bright(const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] > 3 * 80; }
 bool Dark(const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] < 3 * 60; }
 bool Green(const std::vector<double>& rgb) { return rgb[1] > 180 && rgb[0] < 80 && rgb[2] < 80; }
@@ -212,7 +217,7 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
                         {"SDL_AUDIODRIVER=dummy"});
   DismissBox();
   EXPECT_EQ(joiner->Wait(10000), 1);
-  EXPECT_EQ(joiner->Stderr(), "could not connect to 127.0.0.1\n");
+  EXPECT_TRUE(HasLines(joiner->Stderr(), "could not connect to 127.0.0.1\n")) << joiner->Stderr();
 
   // A second test host on a port in use.
   auto host = TestHost(port);
@@ -220,8 +225,9 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
   auto second = TestHost(port);
   DismissBox();
   EXPECT_EQ(second->Wait(10000), 1);
-  EXPECT_EQ(second->Stderr(), "could not listen on port " + std::to_string(port) +
-                                  " (is another game or lobby using it?)\n");
+  EXPECT_TRUE(HasLines(second->Stderr(), "could not listen on port " + std::to_string(port) +
+                                             " (is another game or lobby using it?)\n"))
+      << second->Stderr();
 }
 
 TEST_F(QuintoraNet, UnknownHostFailsAtOnceDespiteWait) {
@@ -232,7 +238,7 @@ TEST_F(QuintoraNet, UnknownHostFailsAtOnceDespiteWait) {
               {"SDL_AUDIODRIVER=dummy"});
   DismissBox();
   EXPECT_EQ(joiner->Wait(10000), 1);
-  EXPECT_EQ(joiner->Stderr(), "could not find nowhere.invalid\n");
+  EXPECT_TRUE(HasLines(joiner->Stderr(), "could not find nowhere.invalid\n")) << joiner->Stderr();
 }
 
 // Without a display the boxes are only their stderr lines.
@@ -252,7 +258,8 @@ TEST(QuintoraNetHeadless, UsageAndErrorsExitOne) {
       {{"--test-host", "--port", "70000"}, usage},
       {{"--join", "127.0.0.1:x"}, usage},
       {{"--test-host", "--name", std::string(600, 'n')}, usage},
-      {{"--join", "127.0.0.1"}, ""},  // no display: the window cannot open
+      // No display: the window cannot open.
+      {{"--join", "127.0.0.1"}, "could not open the window: no display\n"},
   };
   ScratchFolder scratch;
   for (const Case& c : cases) {
@@ -267,11 +274,7 @@ TEST(QuintoraNetHeadless, UsageAndErrorsExitOne) {
     auto child = platform::SpawnProcess("/bin/sh", args, options, &error);
     ASSERT_TRUE(child) << error;
     EXPECT_EQ(child->Wait(20000), 1);
-    if (c.stderr_text.empty()) {
-      EXPECT_EQ(ReadFile(err).rfind("could not open the window: ", 0), 0u) << ReadFile(err);
-    } else {
-      EXPECT_EQ(ReadFile(err), c.stderr_text);
-    }
+    EXPECT_TRUE(HasLines(ReadFile(err), c.stderr_text)) << ReadFile(err);
   }
 }
 
