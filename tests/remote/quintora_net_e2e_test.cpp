@@ -164,6 +164,8 @@ TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
       WaitUntil([&] { return joiner->Stderr().find(kClosedMessage) != std::string::npos; }, 10000))
       << joiner->Stderr();
   // The last picture stays behind the box.
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online", 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_after_host_closed.png");
   ASSERT_TRUE(shot);
   EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
