@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -14,13 +15,20 @@ namespace {
 
 constexpr char kCaption[] = "Quintora online";
 
+// SDL falls back to drivers that draw nowhere when there is no display; they count as none.
+bool OnRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+         std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
+}
+
 // Every box is also one line on stderr; without a display only that line remains.
 void ShowBox(Uint32 flags, const std::string& text, SDL_Window* owner) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   const bool had_video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   if (!had_video && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-  SDL_ShowSimpleMessageBox(flags, kCaption, text.c_str(), owner);
+  if (OnRealDisplay()) SDL_ShowSimpleMessageBox(flags, kCaption, text.c_str(), owner);
   if (!had_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -41,6 +49,10 @@ class WindowSdl : public Window {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error);
     subsystems_ = SDL_INIT_VIDEO;
+    if (!OnRealDisplay()) {
+      *error = "could not open the window: no display";
+      return false;
+    }
     // Without controller support the keyboard still works.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystems_ |= SDL_INIT_GAMECONTROLLER;
     wake_event_ = SDL_RegisterEvents(1);

@@ -1,0 +1,284 @@
+// quintora_net as a user meets it: real processes on a virtual display of the test's own, a
+// test host and a joiner on loopback, screenshots, sound captured by SDL's disk audio driver.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "netplay/stream/client.h"
+#include "remote/local_pad.h"
+#include "tests/remote/virtual_controller.h"
+#include "tests/remote/x_session.h"
+
+namespace remote_test {
+namespace {
+
+constexpr char kClosedMessage[] = "Disconnected: host closed the game";
+
+std::string Program() { return std::string(std::getenv("QUINTORA_BIN")) + "/quintora_net"; }
+
+// The loudest sample in the captured sound from byte offset on (S16 stereo as asked for).
+int Loudest(const std::string& raw_path, size_t from, size_t* end) {
+  const std::string bytes = ReadFile(raw_path);
+  *end = bytes.size() & ~size_t{3};
+  int loudest = 0;
+  for (size_t i = from; i + 1 < *end; i += 2) {
+    int16_t s;
+    std::memcpy(&s, bytes.data() + i, 2);
+    loudest = std::max(loudest, std::abs(int{s}));
+  }
+  return loudest;
+}
+
+// Libraries may add their own lines to stderr (a display driver that found nothing, say).
+bool HasLines(const std::string& text, const std::string& lines) {
+  return text.rfind(lines, 0) == 0 || text.find("\n" + lines) != std::string::npos;
+}
+
+bool Bright(const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] > 3 * 80; }
+bool Dark(const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] < 3 * 60; }
+bool Green(const std::vector<double>& rgb) { return rgb[1] > 180 && rgb[0] < 80 && rgb[2] < 80; }
+
+// A remote player inside the test: its pad is read from a virtual controller through the
+// program's own controller code and sent every 8 ms, like join mode does.
+class ControllerPlayer {
+ public:
+  ControllerPlayer(uint16_t port, std::string* error) {
+    client_ = netplay::Client::Connect("127.0.0.1", port, "Vic", 3, {}, error);
+    if (client_) sender_ = std::thread([this] { Send(); });
+  }
+  ~ControllerPlayer() {
+    stop_ = true;
+    if (sender_.joinable()) sender_.join();
+  }
+  bool ok() const { return client_ != nullptr && controller_.ok(); }
+  void HoldA(bool down) {
+    std::lock_guard<std::mutex> hold(lock_);
+    controller_.Press(SDL_CONTROLLER_BUTTON_A, down);
+  }
+
+ private:
+  void Send() {
+    while (!stop_) {
+      netplay::PadState pad;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        pad = remote::ReadLocalPad(nullptr);
+      }
+      client_->SendInput(pad);
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+  }
+
+  std::mutex lock_;  // SDL's joystick calls stay on one thread at a time
+  VirtualController controller_;
+  std::unique_ptr<netplay::Client> client_;
+  std::atomic<bool> stop_{false};
+  std::thread sender_;
+};
+
+class QuintoraNet : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    x_ = std::make_unique<XSession>(&why);
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+
+  std::unique_ptr<TestProgram> TestHost(uint16_t port) {
+    return x_->Run(Program(), {"--test-host", "--port", std::to_string(port), "--name", "Anna"},
+                   {"SDL_AUDIODRIVER=dummy"});
+  }
+
+  // Dismisses the one message box on the display with Return; its text is the program's
+  // stderr line.
+  void DismissBox() {
+    const auto box = x_->WaitForTitle("Quintora online", 10000);
+    ASSERT_TRUE(box) << "no message box appeared";
+    ASSERT_TRUE(x_->Press(*box, "Return"));
+  }
+
+  std::unique_ptr<XSession> x_;
+};
+
+TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
+  const uint16_t port = FreePort();
+  auto host = TestHost(port);
+  const auto host_window = x_->WaitForTitle("Quintora online - test host", 10000);
+  ASSERT_TRUE(host_window) << host->Stderr();
+
+  const std::string sound = x_->folder() + "/joiner.raw";
+  auto joiner = x_->Run(Program(), {"--name", "Ben", "--join", "127.0.0.1:" + std::to_string(port)},
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound});
+  auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Ben", 15000);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  std::string error;
+  auto vic = std::make_unique<ControllerPlayer>(port, &error);
+  ASSERT_TRUE(vic->ok()) << error << SDL_GetError();
+  joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Ben P4:Vic", 10000);
+  ASSERT_TRUE(joined);
+
+  // The joiner shows the host's picture: seats 1, 2 and 4 bright, seat 3 dark.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(x_->Raise(*joined));
+  auto shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_roster.png");
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, 1280);
+  ASSERT_EQ(shot->height, 720);
+  EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
+  EXPECT_TRUE(Bright(shot->Mean(340, 20, 280, 680)));
+  EXPECT_TRUE(Dark(shot->Mean(660, 20, 280, 680)));
+  EXPECT_TRUE(Bright(shot->Mean(980, 20, 280, 680)));
+
+  // Holding A on the controller: the fourth band turns green and the tone reaches the joiner.
+  size_t mark = 0;
+  Loudest(sound, 0, &mark);
+  vic->HoldA(true);
+  EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
+  shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_button_held.png");
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(Green(shot->Mean(980, 20, 280, 680)));
+  EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
+  EXPECT_FALSE(Green(shot->Mean(20, 20, 280, 680)));
+
+  // Released: silence follows, with no fade.
+  vic->HoldA(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  Loudest(sound, 0, &mark);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(Loudest(sound, mark, &mark), 0);
+  vic.reset();
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+  // Closing the host's window ends the game for the joiner.
+  ASSERT_TRUE(x_->Close(*host_window));
+  EXPECT_EQ(host->Wait(10000), 0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return joiner->Stderr().find(kClosedMessage) != std::string::npos; }, 10000))
+      << joiner->Stderr();
+  // The last picture stays behind the box.
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online", 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_after_host_closed.png");
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
+  EXPECT_TRUE(joiner->Running()) << "the box waits for the player";
+  DismissBox();
+  EXPECT_EQ(joiner->Wait(10000), 0);
+}
+
+TEST_F(QuintoraNet, WaitRetriesUntilALateHostComesUp) {
+  const uint16_t port = FreePort();
+  auto joiner = x_->Run(Program(),
+                        {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "30", "--name",
+                         "Ben", "--slot", "3"},
+                        {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(joiner->Running());
+  auto host = TestHost(port);
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P4:Ben", 15000);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+  ASSERT_TRUE(x_->Raise(*joined));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_late_host.png");
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(Bright(shot->Mean(980, 20, 280, 680)));
+
+  // The player closes the window: no box, exit 0; the host carries on.
+  ASSERT_TRUE(x_->Close(*joined));
+  EXPECT_EQ(joiner->Wait(10000), 0);
+  EXPECT_EQ(joiner->Stderr().find(kClosedMessage), std::string::npos);
+  EXPECT_TRUE(host->Running());
+}
+
+TEST_F(QuintoraNet, ClosingTheWindowWhileRetryingExitsQuietly) {
+  const uint16_t port = FreePort();
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "30"},
+                        {"SDL_AUDIODRIVER=dummy"});
+  const auto waiting =
+      x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000);
+  ASSERT_TRUE(waiting);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  ASSERT_TRUE(x_->Close(*waiting));
+  EXPECT_EQ(joiner->Wait(5000), 0);
+  EXPECT_EQ(joiner->Stderr().find("could not connect"), std::string::npos);
+}
+
+TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
+  const uint16_t port = FreePort();
+  // Nothing listens and there is no wait: one attempt, then the box.
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
+                        {"SDL_AUDIODRIVER=dummy"});
+  DismissBox();
+  EXPECT_EQ(joiner->Wait(10000), 1);
+  EXPECT_TRUE(HasLines(joiner->Stderr(), "could not connect to 127.0.0.1\n")) << joiner->Stderr();
+
+  // A second test host on a port in use.
+  auto host = TestHost(port);
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000));
+  auto second = TestHost(port);
+  DismissBox();
+  EXPECT_EQ(second->Wait(10000), 1);
+  EXPECT_TRUE(HasLines(second->Stderr(), "could not listen on port " + std::to_string(port) +
+                                             " (is another game or lobby using it?)\n"))
+      << second->Stderr();
+}
+
+TEST_F(QuintoraNet, UnknownHostFailsAtOnceDespiteWait) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
+  // Inside a fresh network namespace the name look-up fails at once and stays on this machine.
+  auto joiner =
+      x_->Run("/usr/bin/unshare", {"-n", Program(), "--join", "nowhere.invalid", "--wait", "30"},
+              {"SDL_AUDIODRIVER=dummy"});
+  DismissBox();
+  EXPECT_EQ(joiner->Wait(10000), 1);
+  EXPECT_TRUE(HasLines(joiner->Stderr(), "could not find nowhere.invalid\n")) << joiner->Stderr();
+}
+
+// Without a display the boxes are only their stderr lines.
+TEST(QuintoraNetHeadless, UsageAndErrorsExitOne) {
+  const std::string usage = std::string(
+      "quintora_net --join <address>[:port] [--name <name>] [--slot <1-3>] [--wait <seconds>]\n"
+      "quintora_net --test-host [--port <port>] [--name <name>]\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string stderr_text;
+  };
+  const Case cases[] = {
+      {{}, usage},
+      {{"--join"}, usage},
+      {{"--join", ""}, usage},
+      {{"--slot", "2", "--name", "x"}, usage},
+      {{"--test-host", "--port", "70000"}, usage},
+      {{"--join", "127.0.0.1:x"}, usage},
+      {{"--test-host", "--name", std::string(600, 'n')}, usage},
+      // No display: the window cannot open.
+      {{"--join", "127.0.0.1"}, "could not open the window: no display\n"},
+  };
+  ScratchFolder scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    const std::string err = scratch.path() + "/stderr";
+    std::vector<std::string> args = {"-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", err,
+                                     Program()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    platform::SpawnOptions options;
+    options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    std::string error;
+    auto child = platform::SpawnProcess("/bin/sh", args, options, &error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_EQ(child->Wait(20000), 1);
+    EXPECT_TRUE(HasLines(ReadFile(err), c.stderr_text)) << ReadFile(err);
+  }
+}
+
+}  // namespace
+}  // namespace remote_test

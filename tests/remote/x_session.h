@@ -1,0 +1,96 @@
+// Real windowed programs on a virtual X display of the test's own: Xvfb started with
+// -displayfd, programs in process groups of their own with stderr kept, windows found by
+// title, closed as a user would (WM_DELETE_WINDOW), keys pressed and screenshots taken.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace remote_test {
+
+struct XWindow {
+  unsigned long id = 0;
+  std::string title;
+};
+
+// A picture read back from the screen, 8-bit RGB rows.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  // Mean of each channel over a rectangle.
+  std::vector<double> Mean(int x, int y, int w, int h) const;
+};
+
+class TestProgram {
+ public:
+  TestProgram(std::unique_ptr<platform::ChildProcess> child, std::string stderr_path);
+  ~TestProgram();  // ends the whole process group if it still runs
+  std::optional<int> Wait(int timeout_ms) { return child_->Wait(timeout_ms); }
+  bool Running() { return child_->Running(); }
+  std::string Stderr() const;
+
+ private:
+  std::unique_ptr<platform::ChildProcess> child_;
+  std::string stderr_path_;
+};
+
+// A scratch folder removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class XSession {
+ public:
+  // Empty why_not when the display runs.
+  explicit XSession(std::string* why_not);
+  ~XSession();
+  const std::string& display() const { return display_; }
+  const std::string& folder() const { return scratch_.path(); }
+
+  // Runs program with DISPLAY set to this display plus the extra environment entries.
+  std::unique_ptr<TestProgram> Run(const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment = {});
+  std::vector<XWindow> Windows();
+  // The first window whose title matches, waiting up to timeout_ms.
+  std::optional<XWindow> WaitForWindow(const std::function<bool(const std::string&)>& match,
+                                       int timeout_ms);
+  std::optional<XWindow> WaitForTitle(const std::string& title, int timeout_ms);
+  bool Close(const XWindow& window);  // WM_DELETE_WINDOW, as the window manager sends it
+  bool Press(const XWindow& window, const std::string& key);  // focus, then xdotool key
+  bool Raise(const XWindow& window);
+  // Saves a PNG at png_path and returns the pixels.
+  std::optional<Screenshot> Shoot(const XWindow& window, const std::string& png_path);
+
+ private:
+  // Runs a helper tool to its end; its stdout when it succeeded.
+  std::optional<std::string> Tool(const std::vector<std::string>& command);
+
+  ScratchFolder scratch_;
+  std::unique_ptr<platform::ChildProcess> xvfb_;
+  std::string display_;
+  int runs_ = 0;
+};
+
+// Repeats check every 50 ms until it holds or timeout_ms passed.
+bool WaitUntil(const std::function<bool()>& check, int timeout_ms);
+// A TCP port free on loopback at the time of asking.
+uint16_t FreePort();
+std::string ReadFile(const std::string& path);
+// Where screenshots are kept for people to look at: build/test-screens.
+std::string ScreenshotFolder();
+
+}  // namespace remote_test
