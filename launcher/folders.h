@@ -11,5 +11,6 @@ namespace launcher {
 std::string LauncherFolder();
 // game_folder when set, otherwise the folder "game" next to the launcher.
 std::string GameDataFolder(const Settings& settings);
+std::string GameDataFolder(const Settings& settings, const std::string& launcher_folder);
 
 }  // namespace launcher

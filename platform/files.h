@@ -18,6 +18,8 @@ std::optional<uint64_t> FreeSpace(const std::string& path);
 bool MoveReplace(const std::string& from, const std::string& to, std::string* error);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// The file name of a program of this OS: "quintora" here, "quintora.exe" on Windows.
+std::string ExecutableFileName(const std::string& stem);
 // Path separator of this OS.
 char PathSeparator();
 

@@ -34,6 +34,12 @@ std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
                                            const std::vector<std::string>& arguments,
                                            const SpawnOptions& options, std::string* error);
 
+// As above; on failure also the system's error number in *error_code (2 for a missing file).
+std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
+                                           const std::vector<std::string>& arguments,
+                                           const SpawnOptions& options, std::string* error,
+                                           int* error_code);
+
 // Looks a program name up on PATH; empty when not found.
 std::string FindOnPath(const std::string& name);
 

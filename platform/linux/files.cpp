@@ -60,6 +60,8 @@ bool DirectoryExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string ExecutableFileName(const std::string& stem) { return stem; }
+
 char PathSeparator() { return '/'; }
 
 }  // namespace platform

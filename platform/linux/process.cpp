@@ -74,6 +74,13 @@ class ChildProcessImpl : public ChildProcess {
 std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
                                            const std::vector<std::string>& arguments,
                                            const SpawnOptions& options, std::string* error) {
+  return SpawnProcess(program, arguments, options, error, nullptr);
+}
+
+std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
+                                           const std::vector<std::string>& arguments,
+                                           const SpawnOptions& options, std::string* error,
+                                           int* error_code) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -113,6 +120,7 @@ std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     if (error) *error = std::strerror(rc);
+    if (error_code) *error_code = rc;
     return nullptr;
   }
   return std::make_unique<ChildProcessImpl>(pid, options.new_process_group);

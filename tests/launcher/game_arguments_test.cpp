@@ -16,7 +16,7 @@ TEST(QuoteArgumentTest, Rules) {
       {"tab\there", "\"tab\there\""},
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
       {"\"", "\"\\\"\""},
-      {"a\\\"b", "\"a\\\\\\\"b\""},                 // a run before a quote: 2n + 1
+      {"a\\\"b", "\"a\\\\\\\"b\""},                          // a run before a quote: 2n + 1
       {"C:\\Program Files\\", "\"C:\\Program Files\\\\\""},  // a run at the end doubles
       {"dir with\\\\two\\\\", "\"dir with\\\\two\\\\\\\\\""},
       {"a b\\c", "\"a b\\c\""},  // a run before another character stays
@@ -65,8 +65,16 @@ TEST(ClientArgumentsTest, AddressesSeatsAndWaits) {
   };
   const Case cases[] = {
       {{"192.168.1.20", 27360}, "Ann", 2, 90, "--join 192.168.1.20 --name Ann --slot 2 --wait 90"},
-      {{"192.168.1.20", 4000}, "Ann", 1, 90, "--join 192.168.1.20:4000 --name Ann --slot 1 --wait 90"},
-      {{"2001:db8::5", 4000}, "Ann", 3, 90, "--join [2001:db8::5]:4000 --name Ann --slot 3 --wait 90"},
+      {{"192.168.1.20", 4000},
+       "Ann",
+       1,
+       90,
+       "--join 192.168.1.20:4000 --name Ann --slot 1 --wait 90"},
+      {{"2001:db8::5", 4000},
+       "Ann",
+       3,
+       90,
+       "--join [2001:db8::5]:4000 --name Ann --slot 3 --wait 90"},
       {{"2001:db8::5", 27360}, "Ann", 3, 90, "--join 2001:db8::5 --name Ann --slot 3 --wait 90"},
       {{"games.example", 27361}, "Ann", 0, 0, "--join games.example:27361 --name Ann"},
       {{"10.0.0.1", 27360}, "Ann Lee", 0, 0, "--join 10.0.0.1 --name \"Ann Lee\""},
@@ -89,16 +97,13 @@ TEST(PageKeysTest, StepsWrapAndLocksHold) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {PageSettings, +1, false, PagePlay},   // RB on Settings shows Play
-      {PagePlay, -1, false, PageSettings},   // LB on Play shows Settings
-      {PagePlay, +1, false, PageHostOnline},
-      {PageJoinOnline, -1, false, PageHostOnline},
-      {PagePlay, 0, false, std::nullopt},    // LB and RB in one frame
-      {PagePlay, +1, true, std::nullopt},    // a join or lobby holds the page
-      {PageHostOnline, -1, true, std::nullopt},
-      {PagePlay, +2, false, PageJoinOnline},
-      {PagePlay, -3, false, PageHostOnline},
-      {PagePlay, -6, false, PageJoinOnline},
+      {PageSettings, +1, false, PagePlay},  // RB on Settings shows Play
+      {PagePlay, -1, false, PageSettings},  // LB on Play shows Settings
+      {PagePlay, +1, false, PageHostOnline},    {PageJoinOnline, -1, false, PageHostOnline},
+      {PagePlay, 0, false, std::nullopt},  // LB and RB in one frame
+      {PagePlay, +1, true, std::nullopt},  // a join or lobby holds the page
+      {PageHostOnline, -1, true, std::nullopt}, {PagePlay, +2, false, PageJoinOnline},
+      {PagePlay, -3, false, PageHostOnline},    {PagePlay, -6, false, PageJoinOnline},
       {PageSettings, +5, false, PagePlay},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,209 @@
+// The frame of every page: the sidebar, the notice and the page switching.
+#include <imgui.h>
+
+#include <algorithm>
+#include <imgui_internal.h>
+
+#include "launcher/installer_hooks.h"
+#include "launcher/launcher.h"
+#include "launcher/page_keys.h"
+#include "launcher/theme.h"
+
+namespace launcher {
+namespace {
+
+constexpr float kSidebarWidth = 250;
+constexpr const char* kPageLabels[kPageCount] = {"Play", "Host online", "Join online", "Settings"};
+
+bool NavPressed(ImGuiNavInput input) {
+  const ImGuiIO& io = ImGui::GetIO();
+  return io.NavInputs[input] > 0.0f && io.NavInputsDownDuration[input] == 0.0f;
+}
+
+void CentredText(ImFont* font, const ImVec4& colour, const char* text, float width) {
+  ImGui::PushFont(font);
+  ImGui::SetCursorPosX((width - ImGui::CalcTextSize(text).x) * 0.5f);
+  ImGui::TextColored(colour, "%s", text);
+  ImGui::PopFont();
+}
+
+}  // namespace
+
+int Launcher::PageKeyStep() const {
+  const ImGuiIO& io = ImGui::GetIO();
+  int step = 0;
+  if (NavPressed(ImGuiNavInput_FocusNext)) ++step;
+  if (NavPressed(ImGuiNavInput_FocusPrev)) --step;
+  if (io.KeyCtrl) {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_PageDown), false)) ++step;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_PageUp), false)) --step;
+  }
+  return step;
+}
+
+void Launcher::DrawPages() {
+  if (auto page = PageAfterKeys(settings.page, PageKeyStep(), PagesLocked())) {
+    settings.page = *page;
+    focus_request = true;
+    SaveSettings();
+  }
+  if (ImGui::GetTime() - last_game_files_check > 2.0) CheckGameFiles();
+
+  const float s = dpi_scale;
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {36 * s, 30 * s});
+  ImGui::Begin("##root", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::PopStyleVar();
+  // The sidebar reaches into the window's padding.
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  ImGui::PushClipRect(origin, {origin.x + size.x, origin.y + size.y}, false);
+  DrawSidebar();
+  DrawContent();
+  ImGui::PopClipRect();
+  focus_request = false;
+  ImGui::End();
+}
+
+void Launcher::DrawSidebar() {
+  const float s = dpi_scale;
+  const float width = kSidebarWidth * s;
+  const float height = ImGui::GetWindowHeight();
+  const ImVec2 origin = ImGui::GetWindowPos();
+  ImGui::GetWindowDrawList()->AddRectFilledMultiColor(
+      origin, {origin.x + width, origin.y + height}, IM_COL32(205, 45, 42, 255),
+      IM_COL32(205, 45, 42, 255), IM_COL32(150, 18, 22, 255), IM_COL32(150, 18, 22, 255));
+
+  ImGui::SetCursorPos({(width - 120 * s) * 0.5f, 28 * s});
+  if (logo) {
+    ImGui::Image(logo, {120 * s, 120 * s});
+  } else {
+    ImGui::Dummy({120 * s, 120 * s});
+  }
+  Gap(2);
+  CentredText(Font(true, 30), {1, 1, 1, 1}, "QUINTORA", width);
+  CentredText(Font(false, 15), {1, 0.88f, 0.86f, 1}, "Xbox 360 edition for PC", width);
+  CentredText(Font(false, 13), {1, 0.78f, 0.76f, 1}, "v1.0.0", width);
+  Gap(18);
+
+  const bool locked = PagesLocked();
+  ImGui::PushFont(Font(true, 18));
+  ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, {0.0f, 0.5f});
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {20 * s, ImGui::GetStyle().FramePadding.y});
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+  ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
+  for (int page = 0; page < kPageCount; ++page) {
+    const bool current = page == settings.page;
+    if (current) {
+      for (ImGuiCol c : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive}) {
+        ImGui::PushStyleColor(c, kWindowBackground);
+      }
+      ImGui::PushStyleColor(ImGuiCol_Text, kRedText);
+    } else {
+      ImGui::PushStyleColor(ImGuiCol_Button, ImVec4{0, 0, 0, 0});
+      ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4{1, 1, 1, 0.14f});
+      ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4{1, 1, 1, 0.22f});
+      ImGui::PushStyleColor(ImGuiCol_Text, ImVec4{1, 1, 1, 1});
+    }
+    ImGui::SetCursorPosX(16 * s);
+    ImGui::BeginDisabled(locked && !current);
+    if (ImGui::Button(kPageLabels[page], {width - 32 * s, 46 * s})) {
+      focus_request = ImGui::GetIO().NavVisible;
+      if (!current) {
+        settings.page = page;
+        SaveSettings();
+      }
+    }
+    ImGui::EndDisabled();
+    ImGui::PopStyleColor(4);
+  }
+  ImGui::PopItemFlag();
+  ImGui::PopStyleVar(3);
+  ImGui::PopFont();
+
+  ImGui::SetCursorPosY(ImGui::GetWindowHeight() - 34 * s);
+  CentredText(Font(false, 13), {1, 0.82f, 0.8f, 1}, "LB / RB or Ctrl+PgUp / PgDn: switch pages",
+              width);
+}
+
+void Launcher::DrawContent() {
+  const float s = dpi_scale;
+  const float right = ImGui::GetWindowWidth() - 36 * s;
+  ImGui::SetCursorPos({(kSidebarWidth + 36) * s, 30 * s});
+  ImGui::BeginGroup();
+  ImGui::PushTextWrapPos(right);
+  ImGui::PushFont(Font(false, 17));
+  if (!notice.text.empty()) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float dismiss = ImGui::CalcTextSize("Dismiss").x + style.FramePadding.x * 2;
+    ImGui::PushTextWrapPos(right - dismiss - style.ItemSpacing.x);
+    ImGui::TextColored(notice.error ? kRedText : kGreenText, "%s", notice.text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Dismiss")) notice.Clear();
+    ImGui::Separator();
+    Gap(4);
+  }
+  switch (settings.page) {
+    case PagePlay:
+      DrawPlayPage();
+      break;
+    case PageHostOnline:
+      PageHeading("Host online", nullptr);
+      break;
+    case PageJoinOnline:
+      PageHeading("Join online", nullptr);
+      break;
+    default:
+      DrawSettingsPage();
+  }
+  ImGui::PopFont();
+  ImGui::PopTextWrapPos();
+  ImGui::EndGroup();
+}
+
+void Launcher::PageHeading(const char* title, const char* description) {
+  ImGui::PushFont(Font(true, 27));
+  ImGui::TextUnformatted(title);
+  ImGui::PopFont();
+  if (description) ImGui::TextColored(kMutedText, "%s", description);
+  Gap(8);
+}
+
+void Launcher::SectionHeading(const char* title) {
+  ImGui::PushFont(Font(true, 15));
+  ImGui::TextUnformatted(title);
+  ImGui::PopFont();
+}
+
+void Launcher::Gap(float height) { ImGui::Dummy({0, height * dpi_scale}); }
+
+bool Launcher::ActionButton(const char* label, bool enabled) {
+  const float s = dpi_scale;
+  const float right = ImGui::GetWindowWidth() - 36 * s;
+  const float bottom = ImGui::GetWindowHeight() - 30 * s;
+  ImGui::SetCursorPos({right - 200 * s, std::max(bottom - 50 * s, ImGui::GetCursorPosY())});
+  ImGui::PushFont(Font(true, 19));
+  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4{0.827f, 0.184f, 0.184f, 1});
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4{0.898f, 0.224f, 0.208f, 1});
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, kRedText);
+  ImGui::PushStyleColor(ImGuiCol_Border, kRedText);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4{1, 1, 1, 1});
+  ImGui::BeginDisabled(!enabled);
+  if (focus_request) {
+    ImGui::SetKeyboardFocusHere();
+    focus_request = false;
+  }
+  const bool pressed = ImGui::Button(label, {200 * s, 50 * s});
+  ImGui::SetItemDefaultFocus();
+  ImGui::EndDisabled();
+  ImGui::PopStyleColor(5);
+  ImGui::PopFont();
+  return pressed;
+}
+
+}  // namespace launcher

@@ -1,0 +1,56 @@
+#include <imgui.h>
+
+#include "launcher/folders.h"
+#include "launcher/installer_hooks.h"
+#include "launcher/launcher.h"
+#include "launcher/theme.h"
+#include "platform/files.h"
+#include "platform/open_folder.h"
+
+namespace launcher {
+
+void Launcher::DrawSettingsPage() {
+  PageHeading("Settings",
+              "Saved as you change them. They take effect the next time the game starts.");
+  SectionHeading("Display");
+  if (ImGui::Checkbox("Fullscreen", &settings.fullscreen)) SaveSettings();
+  if (ImGui::Checkbox("Vertical sync", &settings.vsync)) SaveSettings();
+  const char* resolutions[] = {"Native (1280 x 720)", "2x (2560 x 1440)", "3x (3840 x 2160)"};
+  int choice = settings.resolution_scale - 1;
+  ImGui::SetNextItemWidth(260 * dpi_scale);
+  if (ImGui::Combo("Rendering resolution", &choice, resolutions, IM_ARRAYSIZE(resolutions))) {
+    settings.resolution_scale = choice + 1;
+    SaveSettings();
+  }
+  Gap(10);
+
+  SectionHeading("Game files");
+  ImGui::TextWrapped("%s", GameDataFolder(settings, folder).c_str());
+  if (missing_game_files.empty()) {
+    ImGui::TextColored(kGreenText, "All game files found.");
+  } else {
+    ImGui::TextColored(kRedText, "Some game files are missing.");
+  }
+  if (InstallerRunning(*this)) {
+    DrawInstallerProgress(*this);
+  } else {
+    DrawGameFilesButtons();
+    if (!settings.game_folder.empty()) {
+      ImGui::SameLine();
+      if (ImGui::Button("Use the game folder next to the launcher")) {
+        settings.game_folder.clear();
+        RecheckGameFiles();
+        SaveSettings();
+      }
+    }
+  }
+  Gap(10);
+
+  SectionHeading("Troubleshooting");
+  const std::string logs = JoinPath(folder, "logs");
+  ImGui::BeginDisabled(!platform::DirectoryExists(logs));
+  if (ImGui::Button("Open logs folder")) platform::OpenFolder(logs);
+  ImGui::EndDisabled();
+}
+
+}  // namespace launcher
