@@ -66,8 +66,8 @@ bool ParseBencode(std::string_view input, size_t* cursor, BencodeValue* value, i
       if (!ParseBencode(input, cursor, &key, depth + 1) || key.kind != BencodeKind::string) {
         return false;
       }
-      value->dict.emplace_back(std::move(key.text), BencodeValue{});
-      if (!ParseBencode(input, cursor, &value->dict.back().second, depth + 1)) return false;
+      value->dict.push_back({std::move(key.text), BencodeValue{}});
+      if (!ParseBencode(input, cursor, &value->dict.back().value, depth + 1)) return false;
     } else {
       value->list.emplace_back();
       if (!ParseBencode(input, cursor, &value->list.back(), depth + 1)) return false;
@@ -79,8 +79,8 @@ bool ParseBencode(std::string_view input, size_t* cursor, BencodeValue* value, i
 }
 
 const BencodeValue* DictFind(const BencodeDict& dict, std::string_view key) {
-  for (const auto& [k, v] : dict) {
-    if (k == key) return &v;
+  for (const BencodeEntry& e : dict) {
+    if (e.key == key) return &e.value;
   }
   return nullptr;
 }

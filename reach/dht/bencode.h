@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace netplay {
 
 enum class BencodeKind { integer, string, list, dict };
+
+struct BencodeEntry;
 
 struct BencodeValue {
   BencodeKind kind = BencodeKind::string;
@@ -18,10 +19,15 @@ struct BencodeValue {
   std::string text;  // any bytes, NUL included
   std::vector<BencodeValue> list;
   // In input order; keys are not sorted and a repeated key stays as a second entry.
-  std::vector<std::pair<std::string, BencodeValue>> dict;
+  std::vector<BencodeEntry> dict;
 };
 
-using BencodeDict = std::vector<std::pair<std::string, BencodeValue>>;
+struct BencodeEntry {
+  std::string key;
+  BencodeValue value;
+};
+
+using BencodeDict = std::vector<BencodeEntry>;
 
 // Reads one item at *cursor (depth 0 for the top level) and moves the cursor past it. Accepts
 // non-canonical forms (any key order, leading zeros); items may nest to depth 8. On failure the

@@ -72,7 +72,7 @@ TEST(Bencode, DictionariesKeepOrderAndRepeatsAndLookupTakesTheFirst) {
   ASSERT_TRUE(Parses("d1:t2:ab1:ai5e1:t2:cd1:x3:xyze", &v));
   ASSERT_EQ(v.kind, BencodeKind::dict);
   ASSERT_EQ(v.dict.size(), 4u);
-  EXPECT_EQ(v.dict[1].first, "a");
+  EXPECT_EQ(v.dict[1].key, "a");
   EXPECT_EQ(DictString(v.dict, "t"), "ab");
   EXPECT_EQ(DictString(v.dict, "a"), "");  // an integer
   EXPECT_EQ(DictString(v.dict, "missing"), "");

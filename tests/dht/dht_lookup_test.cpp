@@ -6,8 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "tests/dht/private_network.h"
-#include "tests/dht/scripted_node.h"
+#include "tests/dht/scripted_dht_fixture.h"
 
 namespace netplay {
 namespace {
@@ -22,22 +21,17 @@ using testing::Reply;
 using testing::ScriptedNode;
 using testing::SendFrom;
 
-const std::string kTarget(20, '\x55');
-
-// An id at distance k from the target (k in the first byte), so smaller k is closer.
-std::string IdAt(int k) {
-  std::string id = kTarget;
-  id[0] = static_cast<char>(id[0] ^ k);
-  return id;
-}
-
-std::string Ip(int last) { return "100.64.0." + std::to_string(last); }
+using testing::IdAt;
+using testing::Ip;
+using testing::kTarget;
 
 DhtNode NodeWithId(std::string id) {
   DhtNode n;
   n.id = std::move(id);
   return n;
 }
+
+class DhtLookupTest : public testing::ScriptedDhtTest {};
 
 TEST(DhtOrder, XorDistanceWithIdlessEntriesLast) {
   std::string far = IdAt(0x80), near = IdAt(0x01);
@@ -81,36 +75,6 @@ TEST(DhtBootstrap, EnvironmentListReplacesThePublicHosts) {
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(public_nodes[i].substr(public_nodes[i].size() - 5), ":6881");
 }
-
-// Each test runs in a network namespace of its own, with scripted nodes on 100.64.0.x.
-class DhtLookupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string why = testing::EnterPrivateNetwork();
-    if (!why.empty()) GTEST_SKIP() << why;
-  }
-
-  ScriptedNode& AddNode(int last, ScriptedNode::Script script) {
-    nodes_.push_back(std::make_unique<ScriptedNode>(Ip(last), 6881, std::move(script)));
-    return *nodes_.back();
-  }
-
-  static void Bootstrap(const std::vector<int>& lasts) {
-    std::string list;
-    for (int last : lasts) list += (list.empty() ? "" : ",") + Ip(last) + ":6881";
-    ::setenv("QUINTORA_DHT_BOOTSTRAP", list.c_str(), 1);
-  }
-
-  // A node that answers every get_peers once with this answer, after delay_ms.
-  static ScriptedNode::Script Answers(Answer answer, int delay_ms = 0) {
-    return [answer, delay_ms](const ReceivedQuery& q) -> std::vector<Reply> {
-      if (q.method != "get_peers") return {};
-      return {{EncodeAnswer(q.transaction_id, answer), delay_ms}};
-    };
-  }
-
-  std::vector<std::unique_ptr<ScriptedNode>> nodes_;
-};
 
 TEST_F(DhtLookupTest, WalksNodesCollectsPeersOnceAndLearnsTheExternalAddress) {
   Answer first{IdAt(50), "t1", "", {}, "100.64.2.1", ""};

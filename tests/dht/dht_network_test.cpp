@@ -8,12 +8,16 @@
 #include <thread>
 
 #include "reach/dht/dht_lookup.h"
+#include "reach/dht/find_public_lobbies.h"
+#include "reach/dht/public_announcer.h"
+#include "tests/dht/fake_lobby.h"
 #include "tests/dht/private_dht.h"
 
 namespace netplay {
 namespace {
 
 constexpr char kHashHex[] = "c0ffee00112233445566778899aabbccddeeff00";
+constexpr char kPublicHex[] = "3fb3c4878dd337831b862cf835be3fd5645b6b07";
 
 std::string HashBytes() {
   std::string out;
@@ -22,13 +26,35 @@ std::string HashBytes() {
   return out;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a netcheck subcommand in a namespace and returns what it printed.
+std::string Netcheck(const std::string& ns, const std::string& args, const std::string& bootstrap,
+                     const std::string& out_file, int expected_exit = 0) {
+  std::string error;
+  auto child = testing::SpawnInNamespace(
+      ns, "/bin/sh",
+      {"-c", std::string(std::getenv("QUINTORA_BIN")) + "/netcheck " + args + " > " + out_file},
+      {"QUINTORA_DHT_BOOTSTRAP=" + bootstrap}, &error);
+  EXPECT_TRUE(child) << error;
+  if (!child) return "";
+  EXPECT_EQ(child->Wait(60000), expected_exit) << args;
+  return ReadFile(out_file);
+}
+
 class DhtNetworkTest : public ::testing::Test {
  protected:
+  // Client namespaces: 0 holds 100.64.2.1 and .2, 1 holds 100.64.3.1.
   void SetUp() override {
     const std::string why = testing::NamespacesUnavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     std::string error;
-    dht_ = testing::PrivateDht::Start(24, {{"100.64.2.1"}}, &error);
+    dht_ = testing::PrivateDht::Start(24, {{"100.64.2.1", "100.64.2.2"}, {"100.64.3.1"}}, &error);
     ASSERT_TRUE(dht_) << error;
     ::setenv("QUINTORA_DHT_BOOTSTRAP", dht_->Bootstrap().c_str(), 1);
   }
@@ -46,19 +72,9 @@ class DhtNetworkTest : public ::testing::Test {
 };
 
 TEST_F(DhtNetworkTest, NetcheckAnnouncementIsStoredAndFoundByLibtorrent) {
-  std::string error;
-  const std::string out_file = dht_->folder() + "/netcheck.out";
-  auto child = testing::SpawnInNamespace(
-      dht_->ClientNamespace(0), "/bin/sh",
-      {"-c", std::string(std::getenv("QUINTORA_BIN")) + "/netcheck dht-lookup " + kHashHex +
-                 " --announce 4242 --budget 8000 > " + out_file},
-      {"QUINTORA_DHT_BOOTSTRAP=" + dht_->Bootstrap()}, &error);
-  ASSERT_TRUE(child) << error;
-  ASSERT_EQ(child->Wait(30000), 0);
-  std::ifstream in(out_file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string out = text.str();
+  const std::string out =
+      Netcheck(dht_->ClientNamespace(0), std::string("dht-lookup ") + kHashHex + " --announce 4242",
+               dht_->Bootstrap(), dht_->folder() + "/lookup.out");
   EXPECT_NE(out.find("external address 100.64.2.1\n"), std::string::npos) << out;
   int responded = 0, announced = 0;
   ASSERT_EQ(std::sscanf(out.c_str(), "responded %d\nannounced %d", &responded, &announced), 2)
@@ -83,6 +99,82 @@ TEST_F(DhtNetworkTest, FindsAPeerThatLibtorrentAnnounced) {
   EXPECT_EQ(r.announced, 0);
   EXPECT_EQ(r.external_address, "100.64.2.1");
   EXPECT_NE(std::find(r.peers.begin(), r.peers.end(), DhtPeer{"100.64.1.4", 6881}), r.peers.end());
+}
+
+TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
+  LobbyInfo info;
+  info.port = 0;
+  info.name = "Public test";
+  info.host_name = "Ana";
+  info.players = 1;
+  info.instance_id = 0xABCD1234;
+  std::unique_ptr<testing::FakeLobby> lobby;
+  std::unique_ptr<PublicAnnouncer> announcer;
+  testing::RunInNamespace(dht_->ClientNamespace(0), [&] {
+    lobby = std::make_unique<testing::FakeLobby>("0.0.0.0", 0, info);
+    announcer = StartPublicAnnouncer(lobby->port());
+  });
+  const std::string port = std::to_string(lobby->port());
+  AnnouncerStatus status;
+  for (int i = 0; i < 300 && status.error.empty() && !status.listed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    status = announcer->GetStatus();
+  }
+  ASSERT_TRUE(status.listed) << status.error;
+  EXPECT_EQ(status.external_address, "100.64.2.1");
+
+  // The same lobby announced again from its second address.
+  std::string error;
+  auto second = testing::SpawnInNamespace(dht_->ClientNamespace(0), "/usr/bin/python3",
+                                          {testing::DhtScriptFolder() + "/dht_announce.py",
+                                           "100.64.2.2", dht_->Bootstrap(), kPublicHex, port},
+                                          {}, &error);
+  ASSERT_TRUE(second) << error;
+  ASSERT_EQ(second->Wait(30000), 0);
+  const std::string listed = dht_->Control(std::string("get_peers ") + kPublicHex + " 20");
+  ASSERT_NE(listed.find("[\"100.64.2.1\", " + port + "]"), std::string::npos) << listed;
+  ASSERT_NE(listed.find("[\"100.64.2.2\", " + port + "]"), std::string::npos) << listed;
+
+  std::vector<LobbyInfo> found;
+  testing::RunInNamespace(dht_->ClientNamespace(1), [&] { found = FindPublicLobbies(error); });
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Public test");
+  EXPECT_EQ(found[0].host_name, "Ana");
+  EXPECT_EQ(found[0].port, lobby->port());
+  EXPECT_TRUE(found[0].address == "100.64.2.1" || found[0].address == "100.64.2.2")
+      << found[0].address;
+  EXPECT_EQ(lobby->connections(), 2);
+
+  const std::string rows = Netcheck(dht_->ClientNamespace(1), "public-search", dht_->Bootstrap(),
+                                    dht_->folder() + "/search.out");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1) << rows;
+  EXPECT_NE(
+      rows.find("\t" + port +
+                "\tPublic test\tHosted by Ana  |  1 of 4 players  |  In the lobby\tABCD1234\n"),
+      std::string::npos)
+      << rows;
+  announcer->Stop();
+}
+
+TEST_F(DhtNetworkTest, NetcheckAnnouncerPrintsTheListingLine) {
+  const std::string out_file = dht_->folder() + "/announce.out";
+  std::string error;
+  auto child =
+      testing::SpawnInNamespace(dht_->ClientNamespace(0), "/bin/sh",
+                                {"-c", "exec " + std::string(std::getenv("QUINTORA_BIN")) +
+                                           "/netcheck public-announce --port 5555 > " + out_file},
+                                {"QUINTORA_DHT_BOOTSTRAP=" + dht_->Bootstrap()}, &error);
+  ASSERT_TRUE(child) << error;
+  const char* listed = "Listed in Public games: players who can reach your port can join.";
+  for (int i = 0; i < 200 && ReadFile(out_file).find(listed) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  child->Terminate(false);
+  EXPECT_EQ(child->Wait(10000), 0);
+  EXPECT_EQ(ReadFile(out_file),
+            std::string("Listing the game in Public games...\n") + listed + "\n");
+  EXPECT_TRUE(WaitForControl("announces", "\"100.64.2.1\", 5555"));
 }
 
 }  // namespace

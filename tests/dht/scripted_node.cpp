@@ -97,6 +97,7 @@ void ScriptedNode::Run() {
     size_t cursor = 0;
     if (!ParseBencode(std::string_view(buffer, size_t(n)), &cursor, &top, 0)) continue;
     ReceivedQuery q;
+    q.received_at = now;
     q.method = DictString(top.dict, "q");
     q.transaction_id = DictString(top.dict, "t");
     if (const BencodeValue* a = DictFind(top.dict, "a")) {

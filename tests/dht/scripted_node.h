@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,7 @@ struct ReceivedQuery {
   std::string token;  // announce_peer only
   int64_t port = -1;  // announce_peer only
   int64_t implied_port = -1;
+  std::chrono::steady_clock::time_point received_at;
 };
 
 // Fields of a scripted get_peers answer.
