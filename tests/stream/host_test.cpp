@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "netplay/stream/roster.h"
+#include "platform/clock.h"
 #include "netplay/stream/video_decoder.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
@@ -297,16 +298,19 @@ TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
   host->SubmitVideo(picture.data(), 64, 64, 256);  // nobody seated: nothing is encoded
   Viewer viewer(port);
   ASSERT_EQ(Seat(viewer.peer, 1), 1);
-  // 100 offers a second for one second.
+  // 100 offers a second for about one second; a loaded machine stretches the sleeps, so the
+  // cap is checked against the time the offers really took.
+  const int64_t started = platform::MonotonicMillis();
   for (int i = 0; i < 100; ++i) {
     host->SubmitVideo(picture.data(), 64, 64, 256);
     Pause(10);
   }
+  const int64_t took = platform::MonotonicMillis() - started;
   viewer.peer.socket.SetReceiveTimeout(500);
   int received = 0;
   while (viewer.NextPicture()) ++received;
   EXPECT_GE(received, 5);
-  EXPECT_LE(received, 35);
+  EXPECT_LE(received, took / 33 + 3) << "offers took " << took << " ms";
 }
 
 TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
