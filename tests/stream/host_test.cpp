@@ -299,7 +299,8 @@ TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
   Viewer viewer(port);
   ASSERT_EQ(Seat(viewer.peer, 1), 1);
   // 100 offers a second for about one second; a loaded machine stretches the sleeps, so the
-  // cap is checked against the time the offers really took.
+  // cap is checked against the time the offers really took (plus the 100 ms the schedule may
+  // lag behind, which lets a few pictures out back to back at the start).
   const int64_t started = platform::MonotonicMillis();
   for (int i = 0; i < 100; ++i) {
     host->SubmitVideo(picture.data(), 64, 64, 256);
@@ -310,7 +311,7 @@ TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
   int received = 0;
   while (viewer.NextPicture()) ++received;
   EXPECT_GE(received, 5);
-  EXPECT_LE(received, took / 33 + 3) << "offers took " << took << " ms";
+  EXPECT_LE(received, took / 33 + 5) << "offers took " << took << " ms";
 }
 
 TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
