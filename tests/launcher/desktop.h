@@ -1,8 +1,6 @@
-// A virtual X display for window tests, and the tools that look at it and type into it as a
-// user would (xwininfo, xdotool, ImageMagick's import).
+// A virtual X display for window tests and benchmarks, and the tools that look at it and type
+// into it as a user would (xwininfo, xdotool, xprop, ImageMagick's import).
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,8 +27,8 @@ struct WindowInfo {
 inline std::optional<std::string> Shell(const std::string& command) {
   TempFolder scratch;
   const std::string out = scratch.File("out");
-  auto child = platform::SpawnProcess("/bin/sh", {"-c", command + " >'" + out + "' 2>&1"}, {},
-                                      nullptr);
+  auto child =
+      platform::SpawnProcess("/bin/sh", {"-c", command + " >'" + out + "' 2>&1"}, {}, nullptr);
   if (!child) return std::nullopt;
   const auto code = child->Wait(30000);
   if (!code) child->Terminate(true);
@@ -96,6 +94,12 @@ class VirtualDisplay {
   bool Viewable(const std::string& id) const {
     auto info = Tool("xwininfo -id " + id);
     return info && info->find("IsViewable") != std::string::npos;
+  }
+
+  // Marks the window minimised the way a window manager does when the player minimises it.
+  bool Minimise(const std::string& id) const {
+    return Tool("xprop -id " + id + " -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN")
+        .has_value();
   }
 
   bool Key(const std::string& id, const std::string& keys) const {

@@ -84,8 +84,8 @@ TEST_F(LauncherWindowTest, OpensTitledAtBaseSizeAndSavesPageKeysInOrder) {
   EXPECT_EQ(window.width, 960);
   EXPECT_EQ(window.height, 620);
   int width = 0, height = 0;
-  EXPECT_FALSE(display_.Screenshot(window.id, ScreenshotPath("launcher_play"), &width, &height)
-                   .empty());
+  EXPECT_FALSE(
+      display_.Screenshot(window.id, ScreenshotPath("launcher_play"), &width, &height).empty());
   // Nothing saved until something changes.
   EXPECT_FALSE(fs::exists(folder_.File(launcher::kGameSettingsFile)));
 
@@ -105,8 +105,8 @@ TEST_F(LauncherWindowTest, OpensTitledAtBaseSizeAndSavesPageKeysInOrder) {
     return folder_.Read(launcher::kLauncherSettingsFile).find("page = 3\n") != std::string::npos;
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(display_.Screenshot(window.id, ScreenshotPath("launcher_settings"), &width, &height)
-                   .empty());
+  EXPECT_FALSE(
+      display_.Screenshot(window.id, ScreenshotPath("launcher_settings"), &width, &height).empty());
 
   launcher_->Terminate(false);  // SIGTERM closes it like the close button
   EXPECT_EQ(launcher_->Wait(10000), 0);
@@ -120,11 +120,11 @@ TEST_F(LauncherWindowTest, ScalesWithTheDisplay) {
   EXPECT_EQ(window.width, 1440);
   EXPECT_EQ(window.height, 930);
   int width = 0, height = 0;
-  EXPECT_FALSE(display_.Screenshot(window.id, ScreenshotPath("launcher_play_150"), &width, &height)
-                   .empty());
+  EXPECT_FALSE(
+      display_.Screenshot(window.id, ScreenshotPath("launcher_play_150"), &width, &height).empty());
   // The sidebar is 375 wide: its red reaches x = 370 but not x = 380.
-  const auto rgb = display_.Screenshot(window.id, ScreenshotPath("launcher_play_150"), &width,
-                                       &height);
+  const auto rgb =
+      display_.Screenshot(window.id, ScreenshotPath("launcher_play_150"), &width, &height);
   ASSERT_EQ(width, 1440);
   auto pixel = [&](int x, int y) { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; };
   EXPECT_GT(pixel(370, 900)[0], 120);
@@ -141,7 +141,8 @@ TEST_F(LauncherWindowTest, PlayStartsTheGameHiddenAndReportsItsExitCode) {
     settings.game_folder = games;
     ASSERT_TRUE(launcher::WriteSettings(settings, folder_.path()));
   }
-  const WindowInfo window = Start({"QUINTORA_STANDIN_EXIT_AFTER=2", "QUINTORA_STANDIN_EXIT_CODE=1"});
+  const WindowInfo window =
+      Start({"QUINTORA_STANDIN_EXIT_AFTER=2", "QUINTORA_STANDIN_EXIT_CODE=1"});
   ASSERT_LT(RedShare(window.id, "launcher_ready", 286, 30, 620, 26), 0.01);  // no notice yet
 
   ASSERT_TRUE(display_.Click(window.id, 960 - 36 - 100, 620 - 30 - 25));  // "Play"

@@ -42,7 +42,8 @@ struct Options {
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
-  if (const char* after = std::getenv("QUINTORA_STANDIN_EXIT_AFTER")) o.exit_after = std::atof(after);
+  if (const char* after = std::getenv("QUINTORA_STANDIN_EXIT_AFTER"))
+    o.exit_after = std::atof(after);
   if (const char* code = std::getenv("QUINTORA_STANDIN_EXIT_CODE")) o.exit_code = std::atoi(code);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -103,15 +104,16 @@ int main(int argc, char** argv) {
   std::string line = "start argv=[";
   for (size_t i = 0; i < args.size(); ++i) line += (i ? "," : "") + Quoted(args[i]);
   line += "] cwd=" + Quoted(std::filesystem::current_path().string()) +
-          " net_port=" + std::to_string(settings.net_port) + " net_name=" +
-          Quoted(settings.net_name) + " fullscreen=" + (settings.fullscreen ? "true" : "false");
+          " net_port=" + std::to_string(settings.net_port) +
+          " net_name=" + Quoted(settings.net_name) +
+          " fullscreen=" + (settings.fullscreen ? "true" : "false");
   Log(folder, line);
 
   std::unique_ptr<netplay::Host> host;
   if (options.host) {
     std::string error;
-    host = netplay::Host::Start(static_cast<uint16_t>(settings.net_port), settings.net_name,
-                                &error);
+    host =
+        netplay::Host::Start(static_cast<uint16_t>(settings.net_port), settings.net_name, &error);
     if (!host) {
       Log(folder, "host failed: " + error);
       return 3;
@@ -138,12 +140,12 @@ int main(int argc, char** argv) {
   SDL_Texture* texture = nullptr;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-    window = SDL_CreateWindow("Quintora (stand-in)", SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, 640, 360, 0);
+    window = SDL_CreateWindow("Quintora (stand-in)", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              640, 360, 0);
     if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer) {
-      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kWidth, kHeight);
     }
   }
 
