@@ -57,6 +57,7 @@ std::string ChildExitNotice(bool is_game, int exit_code) {
 
 void Launcher::ChildEnded(int exit_code) {
   child.reset();
+  if (hosting) HostedGameEnded();
   hosting = false;
   const std::string text = ChildExitNotice(child_is_game, exit_code);
   if (!text.empty()) notice.Set(text, true);
@@ -70,7 +71,7 @@ std::vector<std::string> MissingGameFiles(const std::string& game_folder) {
   return missing;
 }
 
-bool Launcher::PagesLocked() const { return false; }
+bool Launcher::PagesLocked() const { return online.InLobby() || online.join.Running(); }
 
 ImFont* Launcher::Font(bool bold, int size) const {
   const auto& fonts = bold ? bold_fonts : regular_fonts;

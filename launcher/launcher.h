@@ -9,10 +9,16 @@
 
 #include "launcher/game_arguments.h"
 #include "launcher/notice.h"
+#include "launcher/online.h"
 #include "launcher/settings.h"
 #include "platform/process.h"
 
 struct ImFont;
+
+namespace netplay {
+struct ChatLine;
+struct LobbyState;
+}  // namespace netplay
 
 namespace launcher {
 
@@ -44,6 +50,16 @@ class Launcher {
   // Asks the next frame to check the game files again.
   void RecheckGameFiles() { last_game_files_check = -10.0; }
 
+  // Online play: the "Open lobby" action, leaving the lobby (also at exit), the host's start,
+  // a background join, and what the shell does once a hosted game has ended.
+  void OpenLobby();
+  void LeaveLobby();
+  void StartHostedGame();
+  void StartJoin(const std::string& address, uint16_t port);
+  void HostedGameEnded();
+  // Forgets the router job and removes a mapping in place, on a router thread.
+  void ReleaseRouterPort();
+
   // A font of the given pixel size (before DPI scale); the shell loads every size the pages use.
   ImFont* Font(bool bold, int size) const;
 
@@ -59,6 +75,7 @@ class Launcher {
   bool child_is_game = false;
   bool hosting = false;
   bool focus_request = false;
+  Online online;
 
  private:
   void DrawSidebar();
@@ -72,6 +89,20 @@ class Launcher {
   void SectionHeading(const char* title);
   void Gap(float height);
   int PageKeyStep() const;
+
+  void OnlineFrameWork();
+  void RunGameSearches();
+  void StartRouterJob(uint16_t port);
+  void StopPublicListing();
+  void PlayerNameField();
+  void DrawHostPage();
+  void DrawJoinPage();
+  void DrawGameList();
+  void DrawLobbyScreen();
+  void DrawSeatBadge(int seat, bool seated);
+  void DrawSeats(const netplay::LobbyState& state, int own_seat);
+  void DrawInvitation(const netplay::LobbyState& state);
+  void DrawChat(const std::vector<netplay::ChatLine>& chat, bool waiting_hint);
 };
 
 // The five files of a complete game folder, in the order they are reported.

@@ -42,6 +42,7 @@ int Launcher::PageKeyStep() const {
 }
 
 void Launcher::DrawPages() {
+  OnlineFrameWork();
   if (auto page = PageAfterKeys(settings.page, PageKeyStep(), PagesLocked())) {
     settings.page = *page;
     focus_request = true;
@@ -160,10 +161,14 @@ void Launcher::DrawContent() {
       DrawPlayPage();
       break;
     case PageHostOnline:
-      PageHeading("Host online", nullptr);
-      break;
     case PageJoinOnline:
-      PageHeading("Join online", nullptr);
+      if (online.InLobby()) {
+        DrawLobbyScreen();
+      } else if (settings.page == PageHostOnline) {
+        DrawHostPage();
+      } else {
+        DrawJoinPage();
+      }
       break;
     default:
       DrawSettingsPage();

@@ -20,6 +20,7 @@
 #include "launcher/shell/shell_parts.h"
 #include "launcher/theme.h"
 #include "platform/clock.h"
+#include "reach/upnp/router_thread.h"
 
 namespace launcher {
 namespace {
@@ -190,7 +191,10 @@ int Run() {
     }
   }
 
+  app.LeaveLobby();
   StopInstaller(app);
+  // Gives a router mapping's removal time to finish.
+  for (int i = 0; i < 200 && netplay::RunningRouterThreads() > 0; ++i) SDL_Delay(50);
   FreeLogo(&logo);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();

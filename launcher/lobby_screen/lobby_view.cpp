@@ -1,0 +1,43 @@
+#include "launcher/lobby_screen/lobby_view.h"
+
+#include "netplay/lobby/join_code.h"
+#include "reach/upnp/router_line.h"
+
+namespace launcher {
+
+Colour SeatColour(int slot) { return kSeatColours[((slot % 4) + 4) % 4]; }
+
+bool EveryJoinerReady(const netplay::LobbyState& state) {
+  for (int seat = 1; seat < netplay::kLobbySeats; ++seat) {
+    if (state.seated[seat] && !state.ready[seat]) return false;
+  }
+  return true;
+}
+
+std::string LobbyTitle(const netplay::LobbyState& state) {
+  return state.name.empty() ? "Lobby" : state.name;
+}
+
+std::string LobbySubtitle(const netplay::LobbyState& state, bool host_view) {
+  if (host_view) return "Your lobby is open. Start the game when everyone is ready.";
+  return "Hosted by " + state.player_names[0] +
+         ". The host starts the game when everyone is ready.";
+}
+
+Invitation InviteFriends(const InvitationInputs& in) {
+  Invitation out;
+  const std::string public_address = netplay::PublicAddress(
+      in.router_result, in.announcer ? in.announcer->external_address : std::string());
+  if (!public_address.empty()) out.join_code = netplay::MakeJoinCode(public_address, in.port);
+  const std::string first_local = in.local_addresses.empty() ? "" : in.local_addresses.front();
+  out.router_line = netplay::RouterLine(in.port, in.router_job_running, in.router_result,
+                                        first_local, public_address);
+  if (in.announcer) out.listing_line = netplay::PublicListingLine(*in.announcer);
+  if (!first_local.empty()) {
+    out.network_line = "On your network, friends see \"" + in.lobby_name +
+                       "\" in their Join list (or use " + first_local + ").";
+  }
+  return out;
+}
+
+}  // namespace launcher
