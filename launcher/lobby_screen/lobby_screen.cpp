@@ -39,7 +39,6 @@ void Launcher::DrawSeatBadge(int seat, bool seated) {
 
 void Launcher::DrawSeats(const netplay::LobbyState& state, int own_seat) {
   const float s = dpi_scale;
-  const float left = ImGui::GetCursorPosX();
   SectionHeading("Players");
   for (int seat = 0; seat < netplay::kLobbySeats; ++seat) {
     ImGui::PushID(seat);
@@ -61,7 +60,7 @@ void Launcher::DrawSeats(const netplay::LobbyState& state, int own_seat) {
         ImGui::TextColored(kMutedText, "Not ready");
       }
       if (online.host && seat > 0) {
-        ImGui::SameLine(left + 220 * s);
+        ImGui::SameLine(220 * s);  // from the group's left edge
         if (ImGui::Button("Remove")) online.host->Kick(seat);
       }
     }

@@ -1,0 +1,111 @@
+// The lobby screen's choices: who may start, seat colours, titles and the invitation panel.
+#include <gtest/gtest.h>
+
+#include "launcher/lobby_screen/lobby_view.h"
+#include "netplay/lobby/join_code.h"
+
+namespace launcher {
+namespace {
+
+netplay::LobbyState Lobby(std::initializer_list<std::pair<int, bool>> joiners) {
+  netplay::LobbyState state;
+  state.name = "Ana's game";
+  state.seated[0] = true;
+  state.player_names[0] = "Ana";
+  for (auto [seat, ready] : joiners) {
+    state.seated[seat] = true;
+    state.ready[seat] = ready;
+  }
+  return state;
+}
+
+TEST(LobbyView, StartConditionLooksAtSeatedJoinersOnly) {
+  EXPECT_TRUE(EveryJoinerReady(Lobby({})));
+  EXPECT_TRUE(EveryJoinerReady(Lobby({{1, true}, {3, true}})));
+  EXPECT_FALSE(EveryJoinerReady(Lobby({{1, true}, {2, false}})));
+  netplay::LobbyState leftover = Lobby({{1, true}});
+  leftover.ready[2] = false;  // an open seat's flag does not count
+  leftover.ready[0] = false;  // nor does the host's
+  EXPECT_TRUE(EveryJoinerReady(leftover));
+}
+
+TEST(LobbyView, ChatNamesTakeTheirSeatsColour) {
+  EXPECT_EQ(SeatColour(0), (Colour{0.83f, 0.18f, 0.18f, 1}));
+  EXPECT_EQ(SeatColour(2), (Colour{0.18f, 0.49f, 0.20f, 1}));  // green
+  EXPECT_EQ(SeatColour(3), (Colour{0.85f, 0.58f, 0.05f, 1}));
+  EXPECT_EQ(SeatColour(5), SeatColour(1));
+}
+
+TEST(LobbyView, TitleAndSubtitles) {
+  netplay::LobbyState state = Lobby({});
+  EXPECT_EQ(LobbyTitle(state), "Ana's game");
+  EXPECT_EQ(LobbySubtitle(state, true),
+            "Your lobby is open. Start the game when everyone is ready.");
+  EXPECT_EQ(LobbySubtitle(state, false),
+            "Hosted by Ana. The host starts the game when everyone is ready.");
+  state.name.clear();
+  EXPECT_EQ(LobbyTitle(state), "Lobby");
+}
+
+InvitationInputs Inputs() {
+  InvitationInputs in;
+  in.port = 27360;
+  in.lobby_name = "Ana's game";
+  in.local_addresses = {"192.168.1.20", "10.0.0.5"};
+  return in;
+}
+
+TEST(LobbyView, RouterRunningNoListingAndTheNetworkLine) {
+  InvitationInputs in = Inputs();
+  in.router_job_running = true;
+  const Invitation out = InviteFriends(in);
+  EXPECT_EQ(out.join_code, "");
+  EXPECT_EQ(out.router_line, "Asking your router to open port 27360...");
+  EXPECT_EQ(out.listing_line, "");
+  EXPECT_EQ(out.network_line,
+            "On your network, friends see \"Ana's game\" in their Join list (or use "
+            "192.168.1.20).");
+  in.local_addresses.clear();
+  EXPECT_EQ(InviteFriends(in).network_line, "");
+}
+
+TEST(LobbyView, SharedAddressSpaceGivesNoCodeAndTheOtherRouterLine) {
+  InvitationInputs in = Inputs();
+  in.router_result = netplay::RouterPort{true, "100.64.12.34", ""};
+  Invitation out = InviteFriends(in);
+  EXPECT_EQ(out.join_code, "");
+  EXPECT_NE(out.router_line.find("sits behind another router"), std::string::npos);
+  // A public address from the listing gives the code; the router line stays.
+  in.announcer = netplay::AnnouncerStatus{true, "203.0.113.9", ""};
+  out = InviteFriends(in);
+  EXPECT_EQ(out.join_code, netplay::MakeJoinCode("203.0.113.9", 27360));
+  EXPECT_NE(out.router_line.find("sits behind another router"), std::string::npos);
+  EXPECT_EQ(out.listing_line, "Listed in Public games: players who can reach your port can join.");
+}
+
+TEST(LobbyView, OpenedWithoutAnAddressSaysThePortIsOpen) {
+  InvitationInputs in = Inputs();
+  in.router_result = netplay::RouterPort{true, "", ""};
+  Invitation out = InviteFriends(in);
+  EXPECT_EQ(out.join_code, "");
+  EXPECT_EQ(out.router_line,
+            "Port 27360 is open on your router. Send friends your public IP address to join "
+            "with.");
+  in.router_result->external_address = "198.51.100.7";
+  out = InviteFriends(in);
+  EXPECT_EQ(out.join_code, netplay::MakeJoinCode("198.51.100.7", 27360));
+  EXPECT_EQ(out.router_line,
+            "Port 27360 is open on your router: friends anywhere can join with this code.");
+}
+
+TEST(LobbyView, ListingLineFollowsTheAnnouncer) {
+  InvitationInputs in = Inputs();
+  in.announcer = netplay::AnnouncerStatus{};
+  EXPECT_EQ(InviteFriends(in).listing_line, "Listing the game in Public games...");
+  in.announcer->error = "no node accepted the announcement";
+  EXPECT_EQ(InviteFriends(in).listing_line,
+            "Couldn't list the game publicly: no node accepted the announcement.");
+}
+
+}  // namespace
+}  // namespace launcher
