@@ -142,9 +142,13 @@ TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
   Loudest(sound, 0, &mark);
   vic->HoldA(true);
   EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
-  shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_button_held.png");
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_button_held.png");
+        return shot && Green(shot->Mean(980, 20, 280, 680));
+      },
+      10000));
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(Green(shot->Mean(980, 20, 280, 680)));
   EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
   EXPECT_FALSE(Green(shot->Mean(20, 20, 280, 680)));
 
@@ -212,6 +216,72 @@ TEST_F(QuintoraNet, ClosingTheWindowWhileRetryingExitsQuietly) {
   EXPECT_EQ(joiner->Stderr().find("could not connect"), std::string::npos);
 }
 
+TEST_F(QuintoraNet, KeyboardCountsOnlyInTheFocusedWindow) {
+  const uint16_t port = FreePort();
+  auto host = TestHost(port);
+  const auto host_window = x_->WaitForTitle("Quintora online - test host", 10000);
+  ASSERT_TRUE(host_window) << host->Stderr();
+  const std::string sound = x_->folder() + "/joiner.raw";
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound});
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", 15000);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+
+  // Z is A: held in the test host's window it plays seat 0, which every client hears.
+  size_t mark = 0;
+  Loudest(sound, 0, &mark);
+  ASSERT_TRUE(x_->Key(*host_window, "keydown", "z"));
+  EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
+  ASSERT_TRUE(x_->Raise(*joined));
+  std::optional<Screenshot> shot;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_host_key_held.png");
+        return shot && Green(shot->Mean(20, 20, 280, 680));
+      },
+      10000));
+  ASSERT_TRUE(shot);
+  EXPECT_FALSE(Green(shot->Mean(340, 20, 280, 680)));
+
+  // Moving the focus to the joiner's window: the host no longer reads the held key, the joiner
+  // does, and sends it as seat 1's pad.
+  ASSERT_TRUE(x_->Key(*joined, "keydown", "Up"));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_own_key_held.png");
+        return shot && Green(shot->Mean(340, 20, 280, 680)) && !Green(shot->Mean(20, 20, 280, 680));
+      },
+      10000));
+  ASSERT_TRUE(x_->Key(*joined, "keyup", "Up"));
+  ASSERT_TRUE(x_->Key(*joined, "keyup", "z"));
+}
+
+TEST_F(QuintoraNet, PictureIsLetterboxedInAResizedWindow) {
+  const uint16_t port = FreePort();
+  auto host = TestHost(port);
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000)) << host->Stderr();
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
+                        {"SDL_AUDIODRIVER=dummy"});
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", 15000);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+  ASSERT_TRUE(x_->Raise(*joined));
+  ASSERT_TRUE(x_->Resize(*joined, 1000, 1000));
+  // 1280 x 720 in 1000 x 1000: drawn 1000 x 562 from row 219, black above and below.
+  auto black = [](const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] == 0; };
+  std::optional<Screenshot> shot;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_letterboxed.png");
+        return shot && shot->width == 1000 && shot->height == 1000 &&
+               black(shot->Mean(0, 0, 1000, 218)) && black(shot->Mean(0, 782, 1000, 218)) &&
+               Bright(shot->Mean(0, 222, 240, 556));
+      },
+      10000));
+  ASSERT_TRUE(shot);
+  EXPECT_GT(shot->Mean(0, 220, 1000, 1)[1], 15);  // the first picture row
+  EXPECT_GT(shot->Mean(0, 780, 1000, 1)[1], 15);  // the last one
+}
+
 TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
   const uint16_t port = FreePort();
   // Nothing listens and there is no wait: one attempt, then the box.
@@ -223,7 +293,7 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
 
   // A second test host on a port in use.
   auto host = TestHost(port);
-  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000));
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000)) << host->Stderr();
   auto second = TestHost(port);
   DismissBox();
   EXPECT_EQ(second->Wait(10000), 1);
