@@ -183,7 +183,8 @@ TEST_F(QuintoraNet, WaitRetriesUntilALateHostComesUp) {
   auto joiner = x_->Run(Program(),
                         {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "30", "--name",
                          "Ben", "--slot", "3"},
-                        {"SDL_AUDIODRIVER=dummy"});
+                        // No sound device opens: the joiner runs silent, otherwise the same.
+                        {"SDL_AUDIODRIVER=no-such-driver"});
   ASSERT_TRUE(x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(joiner->Running());
@@ -290,6 +291,13 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
   DismissBox();
   EXPECT_EQ(joiner->Wait(10000), 1);
   EXPECT_TRUE(HasLines(joiner->Stderr(), "could not connect to 127.0.0.1\n")) << joiner->Stderr();
+
+  // A negative wait shows the waiting title but makes one attempt only.
+  joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "-5"},
+                   {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_TRUE(x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000));
+  DismissBox();
+  EXPECT_EQ(joiner->Wait(10000), 1);
 
   // A second test host on a port in use.
   auto host = TestHost(port);
