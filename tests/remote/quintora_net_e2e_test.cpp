@@ -312,6 +312,9 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
 
 TEST_F(QuintoraNet, UnknownHostFailsAtOnceDespiteWait) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
+  std::string error;
+  auto probe = platform::SpawnProcess("/usr/bin/unshare", {"-n", "true"}, {}, &error);
+  if (!probe || probe->Wait(10000) != 0) GTEST_SKIP() << "unshare -n does not work here";
   // Inside a fresh network namespace the name look-up fails at once and stays on this machine.
   auto joiner =
       x_->Run("/usr/bin/unshare", {"-n", Program(), "--join", "nowhere.invalid", "--wait", "30"},
