@@ -103,6 +103,20 @@ class QuintoraNet : public testing::Test {
     ASSERT_TRUE(x_->Press(*box, "Return"));
   }
 
+  // Screenshots the window (kept under its name) until good holds for one, up to 10 s; that
+  // one, or nothing.
+  std::optional<Screenshot> ShootUntil(const XWindow& window, const std::string& name,
+                                       const std::function<bool(const Screenshot&)>& good) {
+    std::optional<Screenshot> shot;
+    const bool held = WaitUntil(
+        [&] {
+          shot = x_->Shoot(window, ScreenshotFolder() + "/" + name);
+          return shot && good(*shot);
+        },
+        10000);
+    return held ? shot : std::nullopt;
+  }
+
   std::unique_ptr<XSession> x_;
 };
 
@@ -142,12 +156,8 @@ TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
   Loudest(sound, 0, &mark);
   vic->HoldA(true);
   EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_button_held.png");
-        return shot && Green(shot->Mean(980, 20, 280, 680));
-      },
-      10000));
+  shot = ShootUntil(*joined, "joiner_button_held.png",
+                    [](const Screenshot& s) { return Green(s.Mean(980, 20, 280, 680)); });
   ASSERT_TRUE(shot);
   EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
   EXPECT_FALSE(Green(shot->Mean(20, 20, 280, 680)));
@@ -234,25 +244,17 @@ TEST_F(QuintoraNet, KeyboardCountsOnlyInTheFocusedWindow) {
   ASSERT_TRUE(x_->Key(*host_window, "keydown", "z"));
   EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
   ASSERT_TRUE(x_->Raise(*joined));
-  std::optional<Screenshot> shot;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_host_key_held.png");
-        return shot && Green(shot->Mean(20, 20, 280, 680));
-      },
-      10000));
+  auto shot = ShootUntil(*joined, "joiner_host_key_held.png",
+                         [](const Screenshot& s) { return Green(s.Mean(20, 20, 280, 680)); });
   ASSERT_TRUE(shot);
   EXPECT_FALSE(Green(shot->Mean(340, 20, 280, 680)));
 
   // Moving the focus to the joiner's window: the host no longer reads the held key, the joiner
   // does, and sends it as seat 1's pad.
   ASSERT_TRUE(x_->Key(*joined, "keydown", "Up"));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_own_key_held.png");
-        return shot && Green(shot->Mean(340, 20, 280, 680)) && !Green(shot->Mean(20, 20, 280, 680));
-      },
-      10000));
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_own_key_held.png", [](const Screenshot& s) {
+    return Green(s.Mean(340, 20, 280, 680)) && !Green(s.Mean(20, 20, 280, 680));
+  }));
   ASSERT_TRUE(x_->Key(*joined, "keyup", "Up"));
   ASSERT_TRUE(x_->Key(*joined, "keyup", "z"));
 }
@@ -269,15 +271,10 @@ TEST_F(QuintoraNet, PictureIsLetterboxedInAResizedWindow) {
   ASSERT_TRUE(x_->Resize(*joined, 1000, 1000));
   // 1280 x 720 in 1000 x 1000: drawn 1000 x 562 from row 219, black above and below.
   auto black = [](const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] == 0; };
-  std::optional<Screenshot> shot;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_letterboxed.png");
-        return shot && shot->width == 1000 && shot->height == 1000 &&
-               black(shot->Mean(0, 0, 1000, 218)) && black(shot->Mean(0, 782, 1000, 218)) &&
-               Bright(shot->Mean(0, 222, 240, 556));
-      },
-      10000));
+  const auto shot = ShootUntil(*joined, "joiner_letterboxed.png", [&](const Screenshot& s) {
+    return s.width == 1000 && s.height == 1000 && black(s.Mean(0, 0, 1000, 218)) &&
+           black(s.Mean(0, 782, 1000, 218)) && Bright(s.Mean(0, 222, 240, 556));
+  });
   ASSERT_TRUE(shot);
   EXPECT_GT(shot->Mean(0, 220, 1000, 1)[1], 15);  // the first picture row
   EXPECT_GT(shot->Mean(0, 780, 1000, 1)[1], 15);  // the last one
