@@ -121,6 +121,8 @@ class Lookup {
       std::sort(order.begin(), order.end(),
                 [&](size_t a, size_t b) { return IsCloser(nodes[a], nodes[b], target_); });
 
+      // Converged once, going outward from the target, 8 nodes with ids have answered and every
+      // node with an id closer than the eighth has answered or failed.
       int answered_close = 0;
       bool pending = false;
       int in_flight = 0;
