@@ -15,6 +15,14 @@
 namespace netplay {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using testing::Chatters;
 using testing::Eventually;
 using testing::Join;
@@ -130,8 +138,11 @@ TEST(LobbyReliability, HostileConnectionsNextToChattingJoiners) {
   const size_t fds_after = CountEntries("/proc/self/fd");
   EXPECT_EQ(threads_after, threads_before - 3);
   EXPECT_EQ(fds_after, fds_before);
-  // A host that allocated each announced 8 MiB would grow by 600 MiB here.
-  EXPECT_LT(rss_peak - rss_before, 64 * 1024);
+  // A host that allocated each announced 8 MiB would grow by 600 MiB here. AddressSanitizer's
+  // quarantine keeps freed memory resident, so its figure says nothing about the host.
+  if (!kAddressSanitizer) {
+    EXPECT_LT(rss_peak - rss_before, 64 * 1024);
+  }
 
   std::printf(
       "lobby reliability, %d hostile connections (idle, garbage, 8 MiB header, half-open):\n"
