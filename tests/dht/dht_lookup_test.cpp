@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "tests/dht/scripted_dht_fixture.h"
 #include "tests/dht/scripted_swarm.h"
@@ -252,7 +254,12 @@ TEST_F(DhtLookupTest, AWalkThatNeverConvergesStopsAfterAbout400QueriesAnd2001Nod
   const DhtLookupResult r = DhtLookup(kTarget, 0, 60000);
   EXPECT_GE(r.queries, 400);
   EXPECT_LE(r.queries, 409);
-  const std::vector<testing::ScriptedSwarm::Query> queries = swarm.queries();
+  // The last datagrams may still be on their way to the swarm when the lookup returns.
+  std::vector<testing::ScriptedSwarm::Query> queries = swarm.queries();
+  for (int i = 0; i < 200 && queries.size() < static_cast<size_t>(r.queries); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    queries = swarm.queries();
+  }
   EXPECT_EQ(queries.size(), static_cast<size_t>(r.queries));
   uint32_t farthest = 0;
   for (const auto& q : queries) {
