@@ -30,7 +30,7 @@ const char* const kPublicBootstrapNodes[] = {
     "dht.libtorrent.org:25401",
 };
 
-int64_t MillisSince(int64_t start) { return (platform::MonotonicNanos() - start) / 1'000'000; }
+int64_t MicrosSince(int64_t start) { return (platform::MonotonicNanos() - start) / 1000; }
 
 class NodeList {
  public:
@@ -121,6 +121,8 @@ class Lookup {
       std::sort(order.begin(), order.end(),
                 [&](size_t a, size_t b) { return IsCloser(nodes[a], nodes[b], target_); });
 
+      // Converged once, going outward from the target, 8 nodes with ids have answered and every
+      // node with an id closer than the eighth has answered or failed.
       int answered_close = 0;
       bool pending = false;
       int in_flight = 0;
@@ -162,7 +164,7 @@ class Lookup {
       }
       ReceiveAnswer();
     }
-    result_.lookup_ms = MillisSince(started_);
+    result_.lookup_us = MicrosSince(started_);
   }
 
   void Announce(uint16_t port) {
@@ -226,7 +228,7 @@ class Lookup {
         continue;
       }
       result_.peers.push_back(std::move(peer));
-      if (result_.first_peer_ms < 0) result_.first_peer_ms = MillisSince(started_);
+      if (result_.first_peer_us < 0) result_.first_peer_us = MicrosSince(started_);
     }
     // May grow the vector: node is not used after this.
     for (CompactNode& c : response.nodes) list_.Add(c.address, c.port, std::move(c.id));

@@ -34,8 +34,8 @@ struct DhtLookupResult {
   int32_t announced = 0;
   // What the run cost, for diagnostics and benchmarks.
   int32_t queries = 0;         // get_peers sent
-  int64_t first_peer_ms = -1;  // from the start of the walk; -1 when no peer came
-  int64_t lookup_ms = 0;       // until the walk (before any announce) ended
+  int64_t first_peer_us = -1;  // from the start of the call; -1 when no peer came
+  int64_t lookup_us = 0;       // until the walk (before any announce) ended
 };
 
 // Blocks for at most the budget plus one 100 ms receive, the announce phase (1.5 s after its

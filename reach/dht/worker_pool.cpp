@@ -14,8 +14,10 @@ WorkerPool::~WorkerPool() {
 }
 
 WorkerPool& WorkerPool::Shared() {
-  static WorkerPool pool(64);
-  return pool;
+  // Never destroyed: a search on a detached background thread may still post to it while the
+  // process exits, and the exit ends the workers anyway.
+  static WorkerPool* pool = new WorkerPool(64);
+  return *pool;
 }
 
 size_t WorkerPool::threads() const {

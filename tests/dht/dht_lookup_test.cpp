@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "tests/dht/scripted_dht_fixture.h"
+#include "tests/dht/scripted_swarm.h"
 
 namespace netplay {
 namespace {
@@ -243,6 +246,32 @@ TEST_F(DhtLookupTest, AcknowledgementsLongerThan512BytesAreDropped) {
   Bootstrap({1});
   const DhtLookupResult r = DhtLookup(kTarget, 1, 3000);
   EXPECT_EQ(r.announced, 1);
+}
+
+TEST_F(DhtLookupTest, AWalkThatNeverConvergesStopsAfterAbout400QueriesAnd2001Nodes) {
+  testing::ScriptedSwarm swarm(kTarget);
+  Bootstrap({1});
+  const DhtLookupResult r = DhtLookup(kTarget, 0, 60000);
+  EXPECT_GE(r.queries, 400);
+  EXPECT_LE(r.queries, 409);
+  // The last datagrams may still be on their way to the swarm when the lookup returns.
+  std::vector<testing::ScriptedSwarm::Query> queries = swarm.queries();
+  for (int i = 0; i < 200 && queries.size() < static_cast<size_t>(r.queries); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    queries = swarm.queries();
+  }
+  EXPECT_EQ(queries.size(), static_cast<size_t>(r.queries));
+  uint32_t farthest = 0;
+  for (const auto& q : queries) {
+    ASSERT_EQ(q.transaction_id.size(), 2u);
+    const uint32_t index = uint8_t(q.transaction_id[0]) << 8 | uint8_t(q.transaction_id[1]);
+    EXPECT_LE(index, 2000u);
+    if (index > 0)
+      farthest = std::max(farthest, q.to - testing::ScriptedSwarm::HandedOutAddress(0));
+  }
+  // The bootstrap entry and the first 2000 handed-out nodes fill the list; later ones are
+  // refused, though they are the closest.
+  EXPECT_EQ(farthest, 1999u);
 }
 
 TEST_F(DhtLookupTest, BudgetZeroEndsBeforeAnyWalk) {

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include "netplay/lobby/lobby_host.h"
 #include "reach/dht/dht_lookup.h"
 #include "reach/dht/find_public_lobbies.h"
 #include "reach/dht/public_announcer.h"
-#include "tests/dht/fake_lobby.h"
 #include "tests/dht/private_dht.h"
 
 namespace netplay {
@@ -102,19 +102,15 @@ TEST_F(DhtNetworkTest, FindsAPeerThatLibtorrentAnnounced) {
 }
 
 TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
-  LobbyInfo info;
-  info.port = 0;
-  info.name = "Public test";
-  info.host_name = "Ana";
-  info.players = 1;
-  info.instance_id = 0xABCD1234;
-  std::unique_ptr<testing::FakeLobby> lobby;
+  std::unique_ptr<LobbyHost> lobby;
   std::unique_ptr<PublicAnnouncer> announcer;
+  std::string error;
   testing::RunInNamespace(dht_->ClientNamespace(0), [&] {
-    lobby = std::make_unique<testing::FakeLobby>("0.0.0.0", 0, info);
-    announcer = StartPublicAnnouncer(lobby->port());
+    lobby = CreateLobbyHost(0, "Public test", "Ana", &error);
+    if (lobby) announcer = StartPublicAnnouncer(lobby->Port());
   });
-  const std::string port = std::to_string(lobby->port());
+  ASSERT_TRUE(lobby) << error;
+  const std::string port = std::to_string(lobby->Port());
   AnnouncerStatus status;
   for (int i = 0; i < 300 && status.error.empty() && !status.listed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -124,7 +120,6 @@ TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
   EXPECT_EQ(status.external_address, "100.64.2.1");
 
   // The same lobby announced again from its second address.
-  std::string error;
   auto second = testing::SpawnInNamespace(dht_->ClientNamespace(0), "/usr/bin/python3",
                                           {testing::DhtScriptFolder() + "/dht_announce.py",
                                            "100.64.2.2", dht_->Bootstrap(), kPublicHex, port},
@@ -141,17 +136,18 @@ TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "Public test");
   EXPECT_EQ(found[0].host_name, "Ana");
-  EXPECT_EQ(found[0].port, lobby->port());
+  EXPECT_EQ(found[0].port, lobby->Port());
   EXPECT_TRUE(found[0].address == "100.64.2.1" || found[0].address == "100.64.2.2")
       << found[0].address;
-  EXPECT_EQ(lobby->connections(), 2);
 
   const std::string rows = Netcheck(dht_->ClientNamespace(1), "public-search", dht_->Bootstrap(),
                                     dht_->folder() + "/search.out");
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1) << rows;
+  char id[9];
+  std::snprintf(id, sizeof id, "%08X", ProcessInstanceId());
   EXPECT_NE(
-      rows.find("\t" + port +
-                "\tPublic test\tHosted by Ana  |  1 of 4 players  |  In the lobby\tABCD1234\n"),
+      rows.find("\t" + port + "\tPublic test\tHosted by Ana  |  1 of 4 players  |  In the lobby\t" +
+                id + "\n"),
       std::string::npos)
       << rows;
   announcer->Stop();

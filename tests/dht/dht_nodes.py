@@ -198,7 +198,7 @@ def timed_get_peers(hexs, i, wait=10.0):
         seq = stats_seq[i]
         sessions[i].post_dht_stats()
         while stats_seq[i] == seq and time.time() - t < wait:
-            pump(0.001)
+            pump(0.0002)
         active = 'get_peers' in lookups[i]
         seen = seen or active
         if seen and not active:

@@ -108,5 +108,22 @@ TEST_F(PublicAnnouncerTest, StoppingWhileItWaitsEndsItWithoutAnotherLookup) {
   EXPECT_EQ(Lookups().size(), 1u);
 }
 
+TEST_F(PublicAnnouncerTest, StoppingDuringALookupLetsItFinishWithoutTouchingTheStatus) {
+  StartNode(true, 400);
+  auto announcer = StartPublicAnnouncer(27360, {800ms, 800ms, 2000});
+  ASSERT_TRUE(WaitForLookups(1));
+  announcer->Stop();
+  const AnnouncerStatus s = announcer->GetStatus();
+  announcer.reset();
+  std::this_thread::sleep_for(1500ms);
+  // The lookup still announced, and nothing was stored or repeated.
+  int announces = 0;
+  for (const ReceivedQuery& q : nodes_[0]->queries()) announces += q.method == "announce_peer";
+  EXPECT_EQ(announces, 1);
+  EXPECT_EQ(Lookups().size(), 1u);
+  EXPECT_FALSE(s.listed);
+  EXPECT_EQ(s.error, "");
+}
+
 }  // namespace
 }  // namespace netplay

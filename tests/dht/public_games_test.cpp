@@ -1,7 +1,9 @@
 // The public games search over real lobby ports on loopback, and the listing line.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "reach/dht/find_public_lobbies.h"
 #include "reach/dht/public_announcer.h"
@@ -21,6 +23,28 @@ LobbyInfo Info(const std::string& name, uint32_t instance_id) {
   info.players = 2;
   info.instance_id = instance_id;
   return info;
+}
+
+TEST(WorkerPool, SixtyFourBlockingTasksRunSideBySide) {
+  // Each task waits until all have started: a pool that ran fewer at once would stall.
+  std::mutex mutex;
+  std::condition_variable all_started;
+  int started = 0;
+  std::vector<std::future<bool>> tasks;
+  for (int i = 0; i < 64; ++i) {
+    tasks.push_back(WorkerPool::Shared().Post([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      ++started;
+      all_started.notify_all();
+      return all_started.wait_for(lock, std::chrono::seconds(20), [&] { return started == 64; });
+    }));
+  }
+  for (auto& t : tasks) EXPECT_TRUE(t.get());
+  EXPECT_LE(WorkerPool::Shared().threads(), 64u);
+  // The threads stay for the next search.
+  const size_t before = WorkerPool::Shared().threads();
+  EXPECT_EQ(WorkerPool::Shared().Post([] { return 7; }).get(), 7);
+  EXPECT_EQ(WorkerPool::Shared().threads(), before);
 }
 
 TEST(QueryPublicPeers, AsksOnlyTheFirst64PeersAndKeepsTheirOrder) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -87,6 +88,34 @@ struct RawPeer {
       if (n < 0) return false;
     }
   }
+};
+
+// Joiners that each say a line every few milliseconds until stopped.
+class Chatters {
+ public:
+  explicit Chatters(std::vector<LobbyClient*> clients) {
+    for (size_t i = 0; i < clients.size(); ++i) {
+      threads_.emplace_back([this, client = clients[i], i] {
+        for (int n = 0; !stop_; ++n) {
+          client->Say("chatter " + std::to_string(i) + " line " + std::to_string(n));
+          client->GetChat();
+          client->GetState();
+          std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+      });
+    }
+  }
+  ~Chatters() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace netplay::testing

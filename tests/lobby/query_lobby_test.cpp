@@ -57,14 +57,14 @@ TEST(QueryLobby, AnythingButAValidReplyGivesNothing) {
   const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> answers = {
       {LobbyRefuse, {'n', 'o'}}, {InfoReply, {1, 0, 0, 0}},  // too short to be a blob
   };
-  for (const auto& [type, payload] : answers) {
+  for (const auto& answer : answers) {
     ScriptedServer server([&](platform::Socket& c) {
       Message m;
       ReadMessage(c, &m);
       std::mutex lock;
-      WriteFrame(c, lock, type, payload);
+      WriteFrame(c, lock, answer.first, answer.second);
     });
-    EXPECT_FALSE(QueryLobby("127.0.0.1", server.port(), 2000)) << int{type};
+    EXPECT_FALSE(QueryLobby("127.0.0.1", server.port(), 2000)) << int{answer.first};
   }
   ScriptedServer silent([](platform::Socket& c) {
     Message m;

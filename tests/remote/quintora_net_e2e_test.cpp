@@ -103,6 +103,20 @@ class QuintoraNet : public testing::Test {
     ASSERT_TRUE(x_->Press(*box, "Return"));
   }
 
+  // Screenshots the window (kept under its name) until good holds for one, up to 10 s; that
+  // one, or nothing.
+  std::optional<Screenshot> ShootUntil(const XWindow& window, const std::string& name,
+                                       const std::function<bool(const Screenshot&)>& good) {
+    std::optional<Screenshot> shot;
+    const bool held = WaitUntil(
+        [&] {
+          shot = x_->Shoot(window, ScreenshotFolder() + "/" + name);
+          return shot && good(*shot);
+        },
+        10000);
+    return held ? shot : std::nullopt;
+  }
+
   std::unique_ptr<XSession> x_;
 };
 
@@ -142,9 +156,9 @@ TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
   Loudest(sound, 0, &mark);
   vic->HoldA(true);
   EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
-  shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_button_held.png");
+  shot = ShootUntil(*joined, "joiner_button_held.png",
+                    [](const Screenshot& s) { return Green(s.Mean(980, 20, 280, 680)); });
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(Green(shot->Mean(980, 20, 280, 680)));
   EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
   EXPECT_FALSE(Green(shot->Mean(20, 20, 280, 680)));
 
@@ -179,7 +193,8 @@ TEST_F(QuintoraNet, WaitRetriesUntilALateHostComesUp) {
   auto joiner = x_->Run(Program(),
                         {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "30", "--name",
                          "Ben", "--slot", "3"},
-                        {"SDL_AUDIODRIVER=dummy"});
+                        // No sound device opens: the joiner runs silent, otherwise the same.
+                        {"SDL_AUDIODRIVER=no-such-driver"});
   ASSERT_TRUE(x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(joiner->Running());
@@ -212,6 +227,59 @@ TEST_F(QuintoraNet, ClosingTheWindowWhileRetryingExitsQuietly) {
   EXPECT_EQ(joiner->Stderr().find("could not connect"), std::string::npos);
 }
 
+TEST_F(QuintoraNet, KeyboardCountsOnlyInTheFocusedWindow) {
+  const uint16_t port = FreePort();
+  auto host = TestHost(port);
+  const auto host_window = x_->WaitForTitle("Quintora online - test host", 10000);
+  ASSERT_TRUE(host_window) << host->Stderr();
+  const std::string sound = x_->folder() + "/joiner.raw";
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound});
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", 15000);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+
+  // Z is A: held in the test host's window it plays seat 0, which every client hears.
+  size_t mark = 0;
+  Loudest(sound, 0, &mark);
+  ASSERT_TRUE(x_->Key(*host_window, "keydown", "z"));
+  EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
+  ASSERT_TRUE(x_->Raise(*joined));
+  auto shot = ShootUntil(*joined, "joiner_host_key_held.png",
+                         [](const Screenshot& s) { return Green(s.Mean(20, 20, 280, 680)); });
+  ASSERT_TRUE(shot);
+  EXPECT_FALSE(Green(shot->Mean(340, 20, 280, 680)));
+
+  // Moving the focus to the joiner's window: the host no longer reads the held key, the joiner
+  // does, and sends it as seat 1's pad.
+  ASSERT_TRUE(x_->Key(*joined, "keydown", "Up"));
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_own_key_held.png", [](const Screenshot& s) {
+    return Green(s.Mean(340, 20, 280, 680)) && !Green(s.Mean(20, 20, 280, 680));
+  }));
+  ASSERT_TRUE(x_->Key(*joined, "keyup", "Up"));
+  ASSERT_TRUE(x_->Key(*joined, "keyup", "z"));
+}
+
+TEST_F(QuintoraNet, PictureIsLetterboxedInAResizedWindow) {
+  const uint16_t port = FreePort();
+  auto host = TestHost(port);
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000)) << host->Stderr();
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
+                        {"SDL_AUDIODRIVER=dummy"});
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", 15000);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+  ASSERT_TRUE(x_->Raise(*joined));
+  ASSERT_TRUE(x_->Resize(*joined, 1000, 1000));
+  // 1280 x 720 in 1000 x 1000: drawn 1000 x 562 from row 219, black above and below.
+  auto black = [](const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] == 0; };
+  const auto shot = ShootUntil(*joined, "joiner_letterboxed.png", [&](const Screenshot& s) {
+    return s.width == 1000 && s.height == 1000 && black(s.Mean(0, 0, 1000, 218)) &&
+           black(s.Mean(0, 782, 1000, 218)) && Bright(s.Mean(0, 222, 240, 556));
+  });
+  ASSERT_TRUE(shot);
+  EXPECT_GT(shot->Mean(0, 220, 1000, 1)[1], 15);  // the first picture row
+  EXPECT_GT(shot->Mean(0, 780, 1000, 1)[1], 15);  // the last one
+}
+
 TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
   const uint16_t port = FreePort();
   // Nothing listens and there is no wait: one attempt, then the box.
@@ -221,9 +289,16 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
   EXPECT_EQ(joiner->Wait(10000), 1);
   EXPECT_TRUE(HasLines(joiner->Stderr(), "could not connect to 127.0.0.1\n")) << joiner->Stderr();
 
+  // A negative wait shows the waiting title but makes one attempt only.
+  joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "-5"},
+                   {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_TRUE(x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000));
+  DismissBox();
+  EXPECT_EQ(joiner->Wait(10000), 1);
+
   // A second test host on a port in use.
   auto host = TestHost(port);
-  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000));
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000)) << host->Stderr();
   auto second = TestHost(port);
   DismissBox();
   EXPECT_EQ(second->Wait(10000), 1);
@@ -234,6 +309,9 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
 
 TEST_F(QuintoraNet, UnknownHostFailsAtOnceDespiteWait) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace of its own";
+  std::string error;
+  auto probe = platform::SpawnProcess("/usr/bin/unshare", {"-n", "true"}, {}, &error);
+  if (!probe || probe->Wait(10000) != 0) GTEST_SKIP() << "unshare -n does not work here";
   // Inside a fresh network namespace the name look-up fails at once and stays on this machine.
   auto joiner =
       x_->Run("/usr/bin/unshare", {"-n", Program(), "--join", "nowhere.invalid", "--wait", "30"},

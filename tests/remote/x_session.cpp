@@ -213,10 +213,19 @@ bool XSession::Close(const XWindow& window) {
   return sent != 0;
 }
 
-bool XSession::Press(const XWindow& window, const std::string& key) {
+bool XSession::Key(const XWindow& window, const std::string& action, const std::string& key) {
   const std::string id = std::to_string(window.id);
   return Tool({"xdotool", "windowfocus", "--sync", id}).has_value() &&
-         Tool({"xdotool", "key", key}).has_value();
+         Tool({"xdotool", action, key}).has_value();
+}
+
+bool XSession::Resize(const XWindow& window, int width, int height) {
+  // At the top left corner, so that the whole window stays on the screen.
+  return Tool({"xdotool", "windowmove", "--sync", std::to_string(window.id), "0", "0"})
+             .has_value() &&
+         Tool({"xdotool", "windowsize", "--sync", std::to_string(window.id), std::to_string(width),
+               std::to_string(height)})
+             .has_value();
 }
 
 bool XSession::Raise(const XWindow& window) {

@@ -70,7 +70,10 @@ class XSession {
                                        int timeout_ms);
   std::optional<XWindow> WaitForTitle(const std::string& title, int timeout_ms);
   bool Close(const XWindow& window);  // WM_DELETE_WINDOW, as the window manager sends it
-  bool Press(const XWindow& window, const std::string& key);  // focus, then xdotool key
+  // Focuses the window, then runs xdotool's key, keydown or keyup with the key.
+  bool Key(const XWindow& window, const std::string& action, const std::string& key);
+  bool Press(const XWindow& window, const std::string& key) { return Key(window, "key", key); }
+  bool Resize(const XWindow& window, int width, int height);
   bool Raise(const XWindow& window);
   // Saves a PNG at png_path and returns the pixels.
   std::optional<Screenshot> Shoot(const XWindow& window, const std::string& png_path);

@@ -1,19 +1,12 @@
 // netcheck public-search: the Join page's Public games list, one row per lobby.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "reach/dht/find_public_lobbies.h"
 #include "tools/netcheck/command.h"
+#include "tools/netcheck/lobby_console.h"
 
 namespace {
-
-std::string Row(const netplay::LobbyInfo& info) {
-  char id[9];
-  std::snprintf(id, sizeof id, "%08X", static_cast<unsigned>(info.instance_id));
-  return info.address + "\t" + std::to_string(info.port) + "\t" + netplay::LobbyRowTitle(info) +
-         "\t" + netplay::LobbyRowSubtitle(info) + "\t" + id;
-}
 
 int Run(const std::vector<std::string>& args) {
   if (!args.empty()) return netcheck::UsageError("public-search");
@@ -23,7 +16,7 @@ int Run(const std::vector<std::string>& args) {
     netcheck::Say("Couldn't search for public games: " + error + ".");
     return netcheck::kFailed;
   }
-  for (const netplay::LobbyInfo& info : found) netcheck::Say(Row(info));
+  for (const netplay::LobbyInfo& info : found) netcheck::Say(netcheck::LobbyRow(info));
   return netcheck::kOk;
 }
 

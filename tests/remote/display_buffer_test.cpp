@@ -1,0 +1,50 @@
+// Pictures replaced on one thread while another paints them, as the receive thread and the
+// window do: every read sees one whole picture of a consistent size.
+#include "remote/display_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace remote {
+namespace {
+
+TEST(DisplayBuffer, ReadsSeeWholePictures) {
+  DisplayBuffer display;
+  display.Read([](const uint8_t*, uint32_t width, uint32_t height, uint64_t) {
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+  });
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    for (uint8_t i = 1; i <= 200; ++i) {
+      // Sizes change with the content, so a torn picture would show.
+      const uint32_t w = 16 + i % 3, h = 8 + i % 5;
+      const std::vector<uint8_t> pixels(size_t{w} * h * 4, i);
+      display.Replace(pixels.data(), w, h);
+    }
+    done = true;
+  });
+  uint64_t last_version = 0;
+  while (!done) {
+    display.Read([&](const uint8_t* pixels, uint32_t width, uint32_t height, uint64_t version) {
+      EXPECT_GE(version, last_version);
+      last_version = version;
+      if (width == 0) return;
+      const uint8_t i = pixels[0];
+      ASSERT_EQ(width, 16u + i % 3);
+      ASSERT_EQ(height, 8u + i % 5);
+      EXPECT_EQ(pixels[size_t{width} * height * 4 - 1], i);
+    });
+  }
+  producer.join();
+  display.Read([](const uint8_t* pixels, uint32_t, uint32_t, uint64_t version) {
+    EXPECT_EQ(pixels[0], 200);
+    EXPECT_EQ(version, 200u);
+  });
+}
+
+}  // namespace
+}  // namespace remote
