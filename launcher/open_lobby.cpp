@@ -6,6 +6,7 @@
 #include "launcher/launcher.h"
 #include "launcher/local_addresses.h"
 #include "launcher/page_keys.h"
+#include "launcher/search_rhythm.h"
 #include "netplay/lobby/search_lan.h"
 #include "reach/dht/find_public_lobbies.h"
 #include "reach/upnp/router_thread.h"
@@ -144,23 +145,21 @@ void Launcher::OnlineFrameWork() {
 
 void Launcher::RunGameSearches() {
   const double now = ImGui::GetTime();
-  if (auto found = online.public_search.Poll()) {
-    online.public_list = std::move(found->first);
-    online.public_error = std::move(found->second);
-    online.last_public_result = now;
-  } else if (!online.public_search.Running() && now - online.last_public_result > 30.0) {
-    online.public_search.Start([] {
-      std::pair<std::vector<netplay::LobbyInfo>, std::string> result;
-      result.first = netplay::FindPublicLobbies(result.second);
-      return result;
-    });
-  }
-  if (auto found = online.network_search.Poll()) {
-    online.network_list = std::move(*found);
-    online.last_network_result = now;
-  } else if (!online.network_search.Running() && now - online.last_network_result > 3.0) {
-    online.network_search.Start([] { return netplay::SearchLan(700); });
-  }
+  RunSearch(
+      online.public_search, now, &online.last_public_result, 30.0,
+      [this](std::pair<std::vector<netplay::LobbyInfo>, std::string> found) {
+        online.public_list = std::move(found.first);
+        online.public_error = std::move(found.second);
+      },
+      [] {
+        std::pair<std::vector<netplay::LobbyInfo>, std::string> result;
+        result.first = netplay::FindPublicLobbies(result.second);
+        return result;
+      });
+  RunSearch(
+      online.network_search, now, &online.last_network_result, 3.0,
+      [this](std::vector<netplay::LobbyInfo> found) { online.network_list = std::move(found); },
+      [] { return netplay::SearchLan(700); });
 }
 
 }  // namespace launcher
