@@ -344,7 +344,13 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
   }
 
   // 6. Dee tries to join the running game by address: refused "in game", she watches at once.
+  // A port of 0 is refused in red first; the field is then typed again.
   ASSERT_TRUE(dee.Click(555, 390));
+  ASSERT_TRUE(dee.Type(std::string(kHostAddress) + ":0"));
+  ASSERT_TRUE(dee.Key("Return"));
+  EXPECT_GT(Count(dee.Shot("10_dee_refused_address"), 286, 405, 400, 22, DarkRed), 100);
+  ASSERT_TRUE(dee.Click(555, 390));  // Enter left the field
+  ASSERT_TRUE(dee.Key("ctrl+a"));
   ASSERT_TRUE(dee.Type(kHostAddress));
   ASSERT_TRUE(dee.Key("Return"));
   const auto dee_client = dee.x().WaitForTitle(roster + " P4:Dee", 20000);
@@ -379,6 +385,25 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
         << joiner->name();
     EXPECT_TRUE(joiner->RunningArguments("quintora_net").empty());
   }
+
+  // The lobby opens again after the game; when Ana leaves it, Ben is told it closed.
+  ASSERT_TRUE(ana.Click(kMainButtonX, kMainButtonY));
+  ASSERT_TRUE(
+      WaitUntil([&] { return SeatShows(ana.Shot("14_ana_lobby_again"), 0, Reddish); }, 10000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Count(ben.Shot("14_ben_found_again"), kFirstRowJoinX - 40, kFirstRowJoinY - 12, 80,
+                     24, [](const uint8_t* p) { return p[0] < 80; }) > 20;
+      },
+      15000));
+  ASSERT_TRUE(ben.Click(kFirstRowJoinX, kFirstRowJoinY));
+  ASSERT_TRUE(WaitUntil([&] { return SeatShows(ana.Shot("15_ana_ben_again"), 1, Bluish); }, 10000));
+  ASSERT_TRUE(ana.Click(360, 565));  // "Leave lobby"
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Count(ben.Shot("16_ben_lobby_closed"), 286, 30, 620, 26, DarkRed) > 200; },
+      10000));
+  EXPECT_LT(Count(ana.Shot("16_ana_left"), 286, 30, 620, 26, DarkRed), 50);
+
   for (Player* player : {&ana, &ben, &cy, &dee}) player->Quit();
 }
 
