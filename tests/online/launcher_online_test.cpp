@@ -1,0 +1,182 @@
+// The launcher's online actions and per-frame work, drawn in real user-interface frames without
+// a window: opening and leaving a lobby, joins and their three outcomes, and both sides of the
+// start. The programs a start asks for are missing from the launcher's folder, so the launcher
+// reports them as it would on a player's computer. Each case runs in a network namespace of its
+// own, since the pages search the network and an open lobby asks the router.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "launcher/launcher.h"
+#include "launcher/page_keys.h"
+#include "netplay/lobby/search_lan.h"
+#include "netplay/stream/host.h"
+#include "platform/socket.h"
+#include "tests/launcher/temp_folder.h"
+#include "tests/lobby/netns.h"
+
+namespace launcher {
+namespace {
+
+class LauncherOnline : public ::testing::Test {
+ protected:
+  LauncherOnline() : app_(folder_.path()) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {960, 620};
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    app_.settings.net_name = "Ana";
+    app_.settings.page = PagePlay;  // no searches unless a case asks for the Join page
+  }
+  ~LauncherOnline() override {
+    app_.LeaveLobby();
+    ImGui::DestroyContext();
+  }
+
+  void Frame() {
+    ImGui::GetIO().DeltaTime = 1.0f / 60;
+    ImGui::NewFrame();
+    app_.DrawPages();
+    ImGui::Render();
+  }
+  // Draws frames until done() holds; false after 10 s (only to end a hang).
+  template <typename Done>
+  bool FramesUntil(Done done) {
+    for (int i = 0; i < 1000; ++i) {
+      Frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  launcher_test::TempFolder folder_;
+  Launcher app_;
+};
+
+uint16_t FreeLoopbackPort() {
+  auto socket =
+      platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+  socket.Bind(*platform::SocketAddress::FromIp("127.0.0.1", 0));
+  return socket.LocalAddress()->port();
+}
+
+TEST_F(LauncherOnline, ABusyPortKeepsTheHostPage) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  std::string error;
+  auto other = netplay::CreateLobbyHost(0, "Other", "Bo", &error);
+  ASSERT_TRUE(other) << error;
+  app_.settings.net_port = other->Port();
+  app_.settings.page = PageHostOnline;
+  app_.OpenLobby();
+  EXPECT_FALSE(app_.online.host);
+  EXPECT_FALSE(app_.online.responder);
+  EXPECT_FALSE(app_.online.announcer);
+  EXPECT_EQ(app_.notice.text.rfind("Couldn't open the lobby: ", 0), 0u) << app_.notice.text;
+  EXPECT_EQ(app_.notice.text.back(), '.');
+  EXPECT_TRUE(app_.notice.error);
+  Frame();  // the Host page draws again
+}
+
+TEST_F(LauncherOnline, JoinsALobbyAndStartsTheClientWhenTheGameStarts) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  std::string error;
+  auto host = netplay::CreateLobbyHost(0, "Bo's game", "Bo", &error);
+  ASSERT_TRUE(host) << error;
+  app_.StartJoin("127.0.0.1", host->Port());
+  EXPECT_TRUE(app_.PagesLocked()) << "a running join locks the pages";
+  ASSERT_TRUE(FramesUntil([&] { return app_.online.client != nullptr; }));
+  EXPECT_EQ(app_.online.joined.host, "127.0.0.1");
+  EXPECT_EQ(app_.online.joined.port, host->Port());
+  EXPECT_TRUE(host->GetState().seated[1]);
+  app_.settings.page = PageJoinOnline;  // the lobby screen takes the Join page's place
+  app_.online.ready = true;
+  Frame();
+
+  // The host starts; the joiner's next frames drop the client and start quintora_net.
+  auto start = std::async(std::launch::async, [&] { host->StartGame(); });
+  ASSERT_TRUE(FramesUntil([&] { return app_.online.client == nullptr; }));
+  start.wait();
+  EXPECT_FALSE(app_.online.ready);
+  EXPECT_EQ(app_.notice.text.rfind("Couldn't start quintora_net", 0), 0u) << app_.notice.text;
+  EXPECT_FALSE(app_.PagesLocked());
+}
+
+TEST_F(LauncherOnline, FailedJoinSaysWhyAndARunningGameStartsTheClientAtOnce) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  const uint16_t closed = FreeLoopbackPort();
+  app_.StartJoin("127.0.0.1", closed);
+  ASSERT_TRUE(FramesUntil([&] { return !app_.online.join.Running(); }));
+  EXPECT_FALSE(app_.online.client);
+  EXPECT_EQ(app_.notice.text.rfind("Couldn't join: ", 0), 0u) << app_.notice.text;
+
+  // A port that runs the game refuses with "in game": no notice about joining, the client starts
+  // (and, missing here, says so).
+  std::string error;
+  const uint16_t game_port = FreeLoopbackPort();
+  auto game = netplay::Host::Start(game_port, "Bo", &error);
+  ASSERT_TRUE(game) << error;
+  app_.notice.Clear();
+  app_.StartJoin("127.0.0.1", game_port);
+  ASSERT_TRUE(FramesUntil([&] { return !app_.online.join.Running(); }));
+  EXPECT_FALSE(app_.online.client);
+  EXPECT_EQ(app_.notice.text.rfind("Couldn't start quintora_net", 0), 0u) << app_.notice.text;
+}
+
+TEST_F(LauncherOnline, RemovedJoinerIsToldWhy) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  std::string error;
+  auto host = netplay::CreateLobbyHost(0, "Bo's game", "Bo", &error);
+  ASSERT_TRUE(host) << error;
+  app_.StartJoin("127.0.0.1", host->Port());
+  ASSERT_TRUE(FramesUntil([&] { return app_.online.client != nullptr; }));
+  host->Kick(1);
+  ASSERT_TRUE(FramesUntil([&] { return app_.online.client == nullptr; }));
+  EXPECT_EQ(app_.notice.text, "The host removed you from the lobby.");
+  EXPECT_TRUE(app_.notice.error);
+}
+
+// Opening a lobby also answers LAN searches and starts the public listing; with loopback only
+// there is no local address, so no router job runs.
+TEST_F(LauncherOnline, OpensALobbyNamedAfterThePlayerAndClosesItForAFailedStart) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  app_.settings.page = PageHostOnline;
+  app_.settings.net_port = FreeLoopbackPort();
+  app_.settings.public_lobby = true;
+  app_.OpenLobby();
+  ASSERT_TRUE(app_.online.host) << app_.notice.text;
+  EXPECT_TRUE(app_.online.responder);
+  EXPECT_TRUE(app_.online.announcer);
+  EXPECT_TRUE(app_.online.local_addresses.empty());
+  EXPECT_FALSE(app_.online.router_job.Running());
+  EXPECT_EQ(app_.online.mapped_port, 0);
+  EXPECT_TRUE(app_.PagesLocked());
+  Frame();
+  const auto found = netplay::SearchLan(300);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Ana's game");
+  EXPECT_EQ(found[0].port, app_.settings.net_port);
+
+  // The game program is missing: the lobby is closed and the listing stops.
+  app_.StartHostedGame();
+  EXPECT_FALSE(app_.online.host);
+  EXPECT_FALSE(app_.online.responder);
+  EXPECT_FALSE(app_.online.announcer);
+  EXPECT_FALSE(app_.hosting);
+  EXPECT_EQ(app_.notice.text.rfind("Couldn't start quintora", 0), 0u) << app_.notice.text;
+  Frame();
+  EXPECT_TRUE(netplay::SearchLan(300).empty());
+  std::string error;
+  EXPECT_TRUE(netplay::CreateLobbyHost(static_cast<uint16_t>(app_.settings.net_port), "Again",
+                                       "Ana", &error))
+      << "the port is free again: " << error;
+}
+
+}  // namespace
+}  // namespace launcher
