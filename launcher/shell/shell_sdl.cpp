@@ -2,6 +2,7 @@
 // main loop that sleeps while the window is minimised or a child program runs.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -15,7 +16,7 @@
 #include <thread>
 
 #include "launcher/folders.h"
-#include "launcher/installer_hooks.h"
+#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
 #include "launcher/shell/shell_parts.h"
 #include "launcher/theme.h"
@@ -113,6 +114,11 @@ int Run() {
     return Fail("Couldn't start OpenGL 3 for the launcher window.");
   }
   SDL_GL_MakeCurrent(window, gl);
+  SDL_SysWMinfo system_window;
+  SDL_VERSION(&system_window.version);
+  if (SDL_GetWindowWMInfo(window, &system_window) && system_window.subsystem == SDL_SYSWM_X11) {
+    app.window = system_window.info.x11.window;
+  }
   SDL_GL_SetSwapInterval(1);
 
   ImGui::CreateContext();
