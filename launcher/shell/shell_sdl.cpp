@@ -11,9 +11,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "launcher/folders.h"
 #include "launcher/install_panel.h"
@@ -51,6 +54,48 @@ class ChildWatch {
  private:
   int cancel_;
   std::thread thread_;
+};
+
+// Dear ImGui 1.86 looks at each key once per frame, so a key pressed and released between two
+// frames would go unseen (a quick tap on a busy computer). A key's release therefore waits for
+// the next frame when its press came in this one, and the modifier keys are taken from each
+// key event itself rather than from SDL's state after the whole batch.
+class FrameEvents {
+ public:
+  template <typename Handle>
+  void TakeFrame(Handle handle) {
+    std::vector<SDL_Scancode> pressed;
+    SDL_Event event;
+    while (Next(&event)) {
+      if (event.type == SDL_KEYUP &&
+          std::find(pressed.begin(), pressed.end(), event.key.keysym.scancode) != pressed.end()) {
+        held_ = event;
+        return;
+      }
+      if (event.type == SDL_KEYDOWN) pressed.push_back(event.key.keysym.scancode);
+      handle(event);
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+      }
+    }
+  }
+
+ private:
+  bool Next(SDL_Event* event) {
+    if (held_) {
+      *event = *held_;
+      held_.reset();
+      return true;
+    }
+    return SDL_PollEvent(event);
+  }
+
+  std::optional<SDL_Event> held_;
 };
 
 struct Logo {
@@ -152,6 +197,7 @@ int Run() {
     }
   };
   int64_t next_frame = platform::MonotonicNanos();
+  FrameEvents frame_events;
   SDL_Event event;
   while (!quit) {
     const bool minimised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
@@ -169,7 +215,7 @@ int Run() {
         handle(event);
       }
     }
-    while (SDL_PollEvent(&event)) handle(event);
+    frame_events.TakeFrame(handle);
     if (quit || app.child || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) {
       next_frame = platform::MonotonicNanos();
       continue;
