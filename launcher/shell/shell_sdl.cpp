@@ -133,6 +133,8 @@ int Fail(const char* text) {
 }
 
 int Run() {
+  // A small window on the desktop: leave the desktop's compositor on.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
     return Fail("Couldn't start OpenGL 3 for the launcher window.");
   }
