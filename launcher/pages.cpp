@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "launcher/installer_hooks.h"
+#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
 #include "launcher/page_keys.h"
 #include "launcher/theme.h"
@@ -43,6 +43,7 @@ int Launcher::PageKeyStep() const {
 
 void Launcher::DrawPages() {
   OnlineFrameWork();
+  CollectInstallOutcome(*this);
   if (auto page = PageAfterKeys(settings.page, PageKeyStep(), PagesLocked())) {
     settings.page = *page;
     focus_request = true;

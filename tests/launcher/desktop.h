@@ -55,7 +55,10 @@ class VirtualDisplay {
     // -displayfd picks a free display number and writes it to descriptor 3.
     server_ = platform::SpawnProcess(
         "/bin/sh",
-        {"-c", "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>\"$0\" 2>/dev/null",
+        // -noreset keeps what a test set on the server (resources) between its clients.
+        {"-c",
+         "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>\"$0\" "
+         "2>/dev/null",
          number_file},
         {}, nullptr);
     if (!server_) return;

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
+#include "launcher/settings.h"
 #include "tests/launcher/temp_folder.h"
 
 namespace launcher {
@@ -46,6 +48,34 @@ TEST(GameFilesTest, MissingFilesInOrderAndFoldersDoNotCount) {
   folder.Write("movies2.big", "x");
   EXPECT_EQ(MissingGameFiles(folder.path()), (std::vector<std::string>{"data.big", "music.big"}));
   EXPECT_EQ(MissingGameFiles(folder.File("nowhere")).size(), 5u);
+}
+
+TEST(InstallOutcomeTest, SuccessReturnsToTheDefaultFolderAndFailureKeepsTheChoice) {
+  TempFolder folder;
+  Launcher app(folder.path());
+  app.settings.net_name = "Ann";
+  app.settings.game_folder = "/media/disc";
+  app.install_progress = std::make_shared<install::InstallProgress>();
+  CollectInstallOutcome(app);  // still running
+  EXPECT_TRUE(InstallerRunning(app));
+  app.install_progress->finished = true;
+  app.last_game_files_check = 5;
+  CollectInstallOutcome(app);
+  EXPECT_FALSE(InstallerRunning(app));
+  EXPECT_EQ(app.settings.game_folder, "");
+  EXPECT_EQ(LoadSettings(folder.path()).game_folder, "");
+  EXPECT_TRUE(std::filesystem::exists(folder.File(kLauncherSettingsFile)));
+  EXPECT_EQ(app.notice.text, "Game installed. Have fun!");
+  EXPECT_FALSE(app.notice.error);
+  EXPECT_EQ(app.last_game_files_check, -10.0);
+
+  app.settings.game_folder = "/media/disc";
+  app.install_progress = std::make_shared<install::InstallProgress>();
+  app.install_progress->Fail("Cancelled.");
+  CollectInstallOutcome(app);
+  EXPECT_EQ(app.settings.game_folder, "/media/disc");
+  EXPECT_EQ(app.notice.text, "Cancelled.");
+  EXPECT_TRUE(app.notice.error);
 }
 
 }  // namespace

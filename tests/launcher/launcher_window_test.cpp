@@ -56,19 +56,42 @@ class LauncherWindowTest : public ::testing::Test {
     return window.value_or(WindowInfo{});
   }
 
-  // Fraction of the pixels in a box of the window that are the notice's red text.
-  double RedShare(const std::string& id, const std::string& shot, int x, int y, int w, int h) {
+  // Fraction of the pixels in a box of the window for which is_colour(r, g, b) holds.
+  template <typename IsColour>
+  double ColourShare(const std::string& id, const std::string& shot, int x, int y, int w, int h,
+                     IsColour is_colour) {
     int width = 0, height = 0;
     const auto rgb = display_.Screenshot(id, ScreenshotPath(shot), &width, &height);
     if (rgb.empty()) return -1;
-    int red = 0;
+    int found = 0;
     for (int row = y; row < y + h && row < height; ++row) {
       for (int col = x; col < x + w && col < width; ++col) {
         const uint8_t* p = &rgb[(static_cast<size_t>(row) * width + col) * 3];
-        if (p[0] > 120 && p[1] < 90 && p[2] < 90) ++red;
+        if (is_colour(p[0], p[1], p[2])) ++found;
       }
     }
-    return static_cast<double>(red) / (w * h);
+    return static_cast<double>(found) / (w * h);
+  }
+
+  // The share of the notice's red text in the line where a notice shows.
+  double NoticeRed(const std::string& id, const std::string& shot) {
+    return ColourShare(id, shot, 286, 30, 620, 26,
+                       [](int r, int g, int b) { return r > 120 && g < 90 && b < 90; });
+  }
+
+  // The share of the game-files panel's pink below the Play page's heading.
+  double PanelPink(const std::string& id, const std::string& shot) {
+    return ColourShare(id, shot, 290, 100, 630, 110,
+                       [](int r, int g, int b) { return r == 252 && g == 235 && b == 232; });
+  }
+
+  // Puts a program on the launcher's PATH that records its arguments in record.txt.
+  std::string RecordingTool(const std::string& name) {
+    tools_.Write(
+        name,
+        "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"$(dirname \"$0\")/record.txt\"; done\n");
+    fs::permissions(tools_.File(name), fs::perms::owner_all);
+    return "PATH=" + tools_.path() + ":" + std::getenv("PATH");
   }
 
   std::string GameLog() { return folder_.Read("logs/quintora.log"); }
@@ -76,6 +99,7 @@ class LauncherWindowTest : public ::testing::Test {
   VirtualDisplay display_;
   TempFolder folder_;
   TempFolder elsewhere_;
+  TempFolder tools_;
   std::unique_ptr<platform::ChildProcess> launcher_;
 };
 
@@ -83,6 +107,10 @@ TEST_F(LauncherWindowTest, OpensTitledAtBaseSizeAndSavesPageKeysInOrder) {
   const WindowInfo window = Start();
   EXPECT_EQ(window.width, 960);
   EXPECT_EQ(window.height, 620);
+  EXPECT_EQ(window.x, (1920 - 960) / 2);  // centred on the 1920 x 1080 screen
+  EXPECT_EQ(window.y, (1080 - 620) / 2);
+  const auto icon = display_.Tool("xprop -len 100000000 -id " + window.id + " _NET_WM_ICON");
+  EXPECT_NE(icon.value_or("").find("Icon (256 x 256)"), std::string::npos);
   int width = 0, height = 0;
   EXPECT_FALSE(
       display_.Screenshot(window.id, ScreenshotPath("launcher_play"), &width, &height).empty());
@@ -143,7 +171,7 @@ TEST_F(LauncherWindowTest, PlayStartsTheGameHiddenAndReportsItsExitCode) {
   }
   const WindowInfo window =
       Start({"QUINTORA_STANDIN_EXIT_AFTER=2", "QUINTORA_STANDIN_EXIT_CODE=1"});
-  ASSERT_LT(RedShare(window.id, "launcher_ready", 286, 30, 620, 26), 0.01);  // no notice yet
+  ASSERT_LT(NoticeRed(window.id, "launcher_ready"), 0.01);  // no notice yet
 
   ASSERT_TRUE(display_.Click(window.id, 960 - 36 - 100, 620 - 30 - 25));  // "Play"
   ASSERT_TRUE(WaitFor([&] { return GameLog().find("start ") != std::string::npos; }));
@@ -156,10 +184,10 @@ TEST_F(LauncherWindowTest, PlayStartsTheGameHiddenAndReportsItsExitCode) {
   ASSERT_TRUE(WaitFor([&] { return GameLog().find("exit 1") != std::string::npos; }));
   EXPECT_TRUE(WaitFor([&] { return display_.Viewable(window.id); })) << "the launcher stays hidden";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_GT(RedShare(window.id, "launcher_notice", 286, 30, 620, 26), 0.02) << "no red notice";
+  EXPECT_GT(NoticeRed(window.id, "launcher_notice"), 0.02) << "no red notice";
 
-  launcher_->Terminate(false);
-  EXPECT_EQ(launcher_->Wait(10000), 0);
+  ASSERT_TRUE(display_.Click(window.id, 881, 38));  // "Dismiss"
+  EXPECT_TRUE(WaitFor([&] { return NoticeRed(window.id, "launcher_dismissed") < 0.01; }));
 }
 
 TEST_F(LauncherWindowTest, NormalGameEndShowsNoNotice) {
@@ -170,7 +198,61 @@ TEST_F(LauncherWindowTest, NormalGameEndShowsNoNotice) {
   EXPECT_NE(GameLog().find("start argv=[]"), std::string::npos) << GameLog();
   EXPECT_TRUE(WaitFor([&] { return display_.Viewable(window.id); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_LT(RedShare(window.id, "launcher_after_game", 286, 30, 620, 26), 0.01);
+  EXPECT_LT(NoticeRed(window.id, "launcher_after_game"), 0.01);
+}
+
+TEST_F(LauncherWindowTest, DesktopDpiScalesUnlessOverridden) {
+  ASSERT_TRUE(display_.Tool("sh -c 'echo Xft.dpi: 144 | xrdb -merge'"));
+  WindowInfo window = Start();
+  EXPECT_EQ(window.width, 1440);
+  EXPECT_EQ(window.height, 930);
+  launcher_->Terminate(false);
+  ASSERT_EQ(launcher_->Wait(10000), 0);
+  ASSERT_TRUE(WaitFor([&] { return !display_.FindWindow("Quintora"); }));
+  window = Start({"QUINTORA_SCALE=1"});
+  EXPECT_EQ(window.width, 960);
+  EXPECT_EQ(window.height, 620);
+}
+
+TEST_F(LauncherWindowTest, GameFilesPanelFollowsTheFolder) {
+  GiveGameFiles(folder_.File("game"));
+  const WindowInfo window = Start();
+  EXPECT_LT(PanelPink(window.id, "launcher_files_found"), 0.01);
+  fs::remove(folder_.File("game/music.big"));
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_missing") > 0.3; }));
+  std::ofstream(folder_.File("game/music.big")) << "x";
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_back") < 0.01; }));
+  // A folder in a file's place does not count.
+  fs::remove(folder_.File("game/data.big"));
+  fs::create_directory(folder_.File("game/data.big"));
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_folder") > 0.3; }));
+}
+
+TEST_F(LauncherWindowTest, OpensTheLogsFolderWithTheDesktop) {
+  fs::create_directory(folder_.File("logs"));
+  folder_.Write(launcher::kLauncherSettingsFile, "page = 3\n");
+  const WindowInfo window = Start({RecordingTool("xdg-open")});
+  ASSERT_TRUE(display_.Click(window.id, 356, 460));  // "Open logs folder"
+  EXPECT_TRUE(WaitFor([&] { return tools_.Read("record.txt") == folder_.File("logs") + "\n"; }))
+      << tools_.Read("record.txt");
+}
+
+TEST_F(LauncherWindowTest, InterruptAndTerminateCloseItEvenWhileTheGameRuns) {
+  const WindowInfo window = Start();
+  ASSERT_TRUE(Shell("kill -INT " + std::to_string(launcher_->Id())));
+  EXPECT_EQ(launcher_->Wait(10000), 0);
+
+  GiveGameFiles(folder_.File("game"));
+  const WindowInfo again = Start({"QUINTORA_STANDIN_EXIT_AFTER=60"});
+  ASSERT_TRUE(display_.Click(again.id, 960 - 36 - 100, 620 - 30 - 25));
+  ASSERT_TRUE(WaitFor([&] { return !display_.Viewable(again.id); }));
+  ASSERT_TRUE(WaitFor([&] { return GameLog().find("start ") != std::string::npos; }));
+  const int group = launcher_->Id();
+  launcher_->Terminate(false);
+  EXPECT_EQ(launcher_->Wait(10000), 0);
+  // The launcher leaves the game running; the game is still in the launcher's process group.
+  EXPECT_TRUE(Shell("kill -TERM -" + std::to_string(group)));
+  EXPECT_TRUE(WaitFor([&] { return GameLog().find("exit 0") != std::string::npos; }));
 }
 
 }  // namespace

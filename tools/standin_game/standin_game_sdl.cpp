@@ -96,6 +96,8 @@ void DrawPicture(std::vector<uint8_t>* bgra, int64_t frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGTERM, [](int) { stop_requested = true; });
+  std::signal(SIGINT, [](int) { stop_requested = true; });
   const std::vector<std::string> args(argv + 1, argv + argc);
   const Options options = ParseOptions(args);
   const std::string folder = platform::ExecutableFolder();
@@ -132,8 +134,6 @@ int main(int argc, char** argv) {
     Log(folder, "hosting on port " + std::to_string(settings.net_port));
   }
 
-  std::signal(SIGTERM, [](int) { stop_requested = true; });
-  std::signal(SIGINT, [](int) { stop_requested = true; });
   // Without a display the stand-in runs windowless, for the online tests.
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
