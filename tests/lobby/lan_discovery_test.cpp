@@ -187,7 +187,15 @@ TEST_F(TwoComputers, JoinByCodeChatReadyAndStartWithNetcheck) {
   EXPECT_EQ(nobody.Wait(), 1);
   EXPECT_EQ(nobody.Output(), "no answer\n");
 
+  NetcheckIn make_code(lan_->b(), {"join-code", "10.213.7.1", "4001"});
+  ASSERT_EQ(make_code.Wait(), 0);
   const std::string code = MakeJoinCode("10.213.7.1", 4001);
+  EXPECT_EQ(make_code.Output(), code + "\n");
+  NetcheckIn read_code(lan_->b(), {"join-code", code});
+  ASSERT_EQ(read_code.Wait(), 0);
+  EXPECT_EQ(read_code.Output(), "10.213.7.1 4001\n");
+  NetcheckIn bad_code(lan_->b(), {"join-code", "8ZZZZ-ZZZZZ"});
+  EXPECT_EQ(bad_code.Wait(), 1);
   NetcheckIn bo(lan_->b(), {"lobby-join", code, "--name", "Bo", "--ready", "--say", "hello"}, true);
   ASSERT_TRUE(bo.WaitFor("Joined as seat 1")) << bo.Output();
   EXPECT_TRUE(host->WaitFor("Chat Bo: hello")) << host->Output();
