@@ -128,11 +128,12 @@ class TwoComputers : public ::testing::Test {
     ASSERT_TRUE(lan_->ok());
   }
   std::unique_ptr<NetcheckIn> Host(const std::string& ns, const std::string& port,
-                                   const std::string& name, const std::string& player) {
+                                   const std::string& name, const std::string& player,
+                                   bool with_input = true) {
     auto host = std::make_unique<NetcheckIn>(
         ns,
         std::vector<std::string>{"lobby-host", "--port", port, "--name", name, "--player", player},
-        true);
+        with_input);
     EXPECT_TRUE(host->WaitFor("Lobby open on port " + port)) << host->Output();
     return host;
   }
@@ -154,7 +155,8 @@ std::vector<std::vector<std::string>> Rows(const std::string& output) {
 TEST_F(TwoComputers, SearchFindsEveryLobbyOnceUnderItsNetworkAddress) {
   auto alpha = Host(lan_->a(), "4001", "Alpha", "Ana");
   auto beta = Host(lan_->b(), "4002", "Beta", "Bo");  // on the searching computer itself
-  auto gamma = Host(lan_->b(), "4003", "Gamma", "Cy");
+  // Without input: the end of stdin leaves the lobby open.
+  auto gamma = Host(lan_->b(), "4003", "Gamma", "Cy", false);
   NetcheckIn search(lan_->b(), {"lan-search", "--limit", "700"});
   ASSERT_EQ(search.Wait(), 0) << search.Output();
   auto rows = Rows(search.Output());
