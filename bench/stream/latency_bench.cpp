@@ -95,15 +95,7 @@ Standalone MeasureCodec(int pictures) {
 void RunOnce(const std::string& self, int clients, const Standalone& codec) {
   uint16_t port = 0;
   std::string error;
-  std::unique_ptr<netplay::Host> host;
-  for (int attempt = 0; attempt < 20 && !host; ++attempt) {
-    platform::Socket probe =
-        platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
-    probe.Bind(platform::SocketAddress::FromIpv4(0x7F000001, 0));
-    port = probe.LocalAddress()->port();
-    probe.Close();
-    host = netplay::Host::Start(port, "bench", &error);
-  }
+  std::unique_ptr<netplay::Host> host = bench::StartHost(&port, &error);
   if (!host) {
     std::printf("host: %s\n", error.c_str());
     return;

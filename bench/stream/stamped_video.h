@@ -8,7 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include <memory>
+#include <string>
+
 #include "netplay/stream/frame.h"
+#include "netplay/stream/host.h"
+#include "platform/socket.h"
 
 namespace bench {
 
@@ -71,6 +76,19 @@ inline uint32_t ReadStamp(const netplay::Frame& frame) {
     if (frame.pixels[(y * frame.width + x) * 4 + 1] > 128) number |= 1u << bit;
   }
   return number;
+}
+
+// A host on a loopback port that was free a moment ago; retried if another program takes it.
+inline std::unique_ptr<netplay::Host> StartHost(uint16_t* port, std::string* error) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    platform::Socket probe =
+        platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+    probe.Bind(platform::SocketAddress::FromIpv4(0x7F000001, 0));
+    *port = probe.LocalAddress()->port();
+    probe.Close();
+    if (auto host = netplay::Host::Start(*port, "bench", error)) return host;
+  }
+  return nullptr;
 }
 
 inline double Percentile(std::vector<double> values, double share) {
