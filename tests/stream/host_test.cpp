@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "netplay/stream/roster.h"
-#include "platform/clock.h"
 #include "netplay/stream/video_decoder.h"
+#include "platform/clock.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
 
