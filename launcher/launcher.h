@@ -2,11 +2,13 @@
 // everything the pages draw from. Only the main thread touches it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "install/install_progress.h"
 #include "launcher/game_arguments.h"
 #include "launcher/notice.h"
 #include "launcher/settings.h"
@@ -48,6 +50,7 @@ class Launcher {
   ImFont* Font(bool bold, int size) const;
 
   const std::string folder;
+  uint64_t window = 0;  // the native window (X11 id), owner of the file dialogs
   float dpi_scale = 1.0f;
   std::map<int, ImFont*> regular_fonts, bold_fonts;
   void* logo = nullptr;  // the renderer's texture; null draws no logo
@@ -58,6 +61,7 @@ class Launcher {
   std::unique_ptr<platform::ChildProcess> child;
   bool child_is_game = false;
   bool hosting = false;
+  std::shared_ptr<install::InstallProgress> install_progress;  // while an installation runs
   bool focus_request = false;
 
  private:

@@ -1,10 +1,10 @@
 // The frame of every page: the sidebar, the notice and the page switching.
 #include <imgui.h>
-
-#include <algorithm>
 #include <imgui_internal.h>
 
-#include "launcher/installer_hooks.h"
+#include <algorithm>
+
+#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
 #include "launcher/page_keys.h"
 #include "launcher/theme.h"
@@ -42,6 +42,7 @@ int Launcher::PageKeyStep() const {
 }
 
 void Launcher::DrawPages() {
+  CollectInstallOutcome(*this);
   if (auto page = PageAfterKeys(settings.page, PageKeyStep(), PagesLocked())) {
     settings.page = *page;
     focus_request = true;
@@ -110,6 +111,8 @@ void Launcher::DrawSidebar() {
       ImGui::PushStyleColor(ImGuiCol_Text, ImVec4{1, 1, 1, 1});
     }
     ImGui::SetCursorPosX(16 * s);
+    // Its own ID space: the Play page's main button has the label "Play" too.
+    ImGui::PushID("sidebar");
     ImGui::BeginDisabled(locked && !current);
     if (ImGui::Button(kPageLabels[page], {width - 32 * s, 46 * s})) {
       focus_request = ImGui::GetIO().NavVisible;
@@ -119,6 +122,7 @@ void Launcher::DrawSidebar() {
       }
     }
     ImGui::EndDisabled();
+    ImGui::PopID();
     ImGui::PopStyleColor(4);
   }
   ImGui::PopItemFlag();
@@ -145,7 +149,11 @@ void Launcher::DrawContent() {
     ImGui::PopTextWrapPos();
     ImGui::SameLine();
     if (ImGui::SmallButton("Dismiss")) notice.Clear();
-    ImGui::Separator();
+    // A separator of the column's width (ImGui's own runs to the window's edge).
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::GetWindowDrawList()->AddLine({at.x, at.y}, {ImGui::GetWindowPos().x + right, at.y},
+                                        ImGui::GetColorU32(ImGuiCol_Separator), s);
+    ImGui::Dummy({0, s});
     Gap(4);
   }
   switch (settings.page) {

@@ -1,7 +1,7 @@
 #include <imgui.h>
 
 #include "launcher/folders.h"
-#include "launcher/installer_hooks.h"
+#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
 #include "launcher/theme.h"
 #include "platform/files.h"

@@ -2,6 +2,7 @@
 // main loop that sleeps while the window is minimised or a child program runs.
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -10,12 +11,15 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "launcher/folders.h"
-#include "launcher/installer_hooks.h"
+#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
 #include "launcher/shell/shell_parts.h"
 #include "launcher/theme.h"
@@ -50,6 +54,48 @@ class ChildWatch {
  private:
   int cancel_;
   std::thread thread_;
+};
+
+// Dear ImGui 1.86 looks at each key once per frame, so a key pressed and released between two
+// frames would go unseen (a quick tap on a busy computer). A key's release therefore waits for
+// the next frame when its press came in this one, and the modifier keys are taken from each
+// key event itself rather than from SDL's state after the whole batch.
+class FrameEvents {
+ public:
+  template <typename Handle>
+  void TakeFrame(Handle handle) {
+    std::vector<SDL_Scancode> pressed;
+    SDL_Event event;
+    while (Next(&event)) {
+      if (event.type == SDL_KEYUP &&
+          std::find(pressed.begin(), pressed.end(), event.key.keysym.scancode) != pressed.end()) {
+        held_ = event;
+        return;
+      }
+      if (event.type == SDL_KEYDOWN) pressed.push_back(event.key.keysym.scancode);
+      handle(event);
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+      }
+    }
+  }
+
+ private:
+  bool Next(SDL_Event* event) {
+    if (held_) {
+      *event = *held_;
+      held_.reset();
+      return true;
+    }
+    return SDL_PollEvent(event);
+  }
+
+  std::optional<SDL_Event> held_;
 };
 
 struct Logo {
@@ -87,6 +133,8 @@ int Fail(const char* text) {
 }
 
 int Run() {
+  // A small window on the desktop: leave the desktop's compositor on.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
     return Fail("Couldn't start OpenGL 3 for the launcher window.");
   }
@@ -113,6 +161,11 @@ int Run() {
     return Fail("Couldn't start OpenGL 3 for the launcher window.");
   }
   SDL_GL_MakeCurrent(window, gl);
+  SDL_SysWMinfo system_window;
+  SDL_VERSION(&system_window.version);
+  if (SDL_GetWindowWMInfo(window, &system_window) && system_window.subsystem == SDL_SYSWM_X11) {
+    app.window = system_window.info.x11.window;
+  }
   SDL_GL_SetSwapInterval(1);
 
   ImGui::CreateContext();
@@ -146,6 +199,7 @@ int Run() {
     }
   };
   int64_t next_frame = platform::MonotonicNanos();
+  FrameEvents frame_events;
   SDL_Event event;
   while (!quit) {
     const bool minimised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
@@ -163,7 +217,7 @@ int Run() {
         handle(event);
       }
     }
-    while (SDL_PollEvent(&event)) handle(event);
+    frame_events.TakeFrame(handle);
     if (quit || app.child || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) {
       next_frame = platform::MonotonicNanos();
       continue;

@@ -1,0 +1,149 @@
+// A virtual X display for window tests and benchmarks, and the tools that look at it and type
+// into it as a user would (xwininfo, xdotool, xprop, ImageMagick's import).
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "tests/launcher/temp_folder.h"
+
+namespace launcher_test {
+
+struct WindowInfo {
+  std::string id;
+  int width = 0, height = 0, x = 0, y = 0;
+};
+
+// Runs a command line through sh with its output in a file; the output, or nothing on failure.
+inline std::optional<std::string> Shell(const std::string& command) {
+  TempFolder scratch;
+  const std::string out = scratch.File("out");
+  auto child =
+      platform::SpawnProcess("/bin/sh", {"-c", command + " >'" + out + "' 2>&1"}, {}, nullptr);
+  if (!child) return std::nullopt;
+  const auto code = child->Wait(30000);
+  if (!code) child->Terminate(true);
+  if (code != 0) return std::nullopt;
+  return TempFolder::ReadFile(out);
+}
+
+// Polls check every 50 ms until it holds or seconds pass (only to end a hang).
+template <typename Check>
+bool WaitFor(Check check, double seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (check()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return check();
+}
+
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    if (platform::FindOnPath("Xvfb").empty()) return;
+    const std::string number_file = folder_.File("display");
+    // -displayfd picks a free display number and writes it to descriptor 3.
+    server_ = platform::SpawnProcess(
+        "/bin/sh",
+        // -noreset keeps what a test set on the server (resources) between its clients.
+        {"-c",
+         "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>\"$0\" "
+         "2>/dev/null",
+         number_file},
+        {}, nullptr);
+    if (!server_) return;
+    WaitFor([&] { return TempFolder::ReadFile(number_file).find('\n') != std::string::npos; });
+    const std::string number = TempFolder::ReadFile(number_file);
+    if (number.empty()) return;
+    name_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~VirtualDisplay() {
+    if (server_) {
+      server_->Terminate(false);
+      if (!server_->Wait(5000)) server_->Terminate(true);
+      server_->Wait(5000);
+    }
+  }
+
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }
+  std::string Env() const { return "DISPLAY=" + name_; }
+
+  // Runs an X tool against this display.
+  std::optional<std::string> Tool(const std::string& command) const {
+    return Shell("DISPLAY=" + name_ + " " + command);
+  }
+
+  // The top-level window with exactly this title, mapped or not.
+  std::optional<WindowInfo> FindWindow(const std::string& title) const {
+    auto tree = Tool("xwininfo -root -children");
+    if (!tree) return std::nullopt;
+    const std::regex line("(0x[0-9a-f]+) \"" + title + "\":.* (\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
+    std::smatch m;
+    if (!std::regex_search(*tree, m, line)) return std::nullopt;
+    return WindowInfo{m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+  }
+
+  bool Viewable(const std::string& id) const {
+    auto info = Tool("xwininfo -id " + id);
+    return info && info->find("IsViewable") != std::string::npos;
+  }
+
+  // Marks the window minimised the way a window manager does when the player minimises it.
+  bool Minimise(const std::string& id) const {
+    return Tool("xprop -id " + id + " -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN")
+        .has_value();
+  }
+
+  bool Key(const std::string& id, const std::string& keys) const {
+    return Tool("xdotool windowfocus --sync " + id + " key --delay 60 " + keys).has_value();
+  }
+
+  // Moves the pointer to (x, y) inside the window and clicks the left button.
+  bool Click(const std::string& id, int x, int y) const {
+    return Tool("xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
+                std::to_string(y) + " sleep 0.2 click 1")
+        .has_value();
+  }
+
+  // Saves the window's picture as PNG (to look at) and returns its pixels as RGB rows.
+  std::vector<uint8_t> Screenshot(const std::string& id, const std::string& png, int* width,
+                                  int* height) const {
+    std::filesystem::create_directories(std::filesystem::path(png).parent_path());
+    const std::string ppm = folder_.File("shot.ppm");
+    if (!Tool("import -window " + id + " '" + png + "' && convert '" + png + "' '" + ppm + "'")) {
+      return {};
+    }
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> *width >> *height >> max;
+    in.get();
+    std::vector<uint8_t> rgb(static_cast<size_t>(*width) * *height * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    if (magic != "P6" || max != 255 || !in) return {};
+    return rgb;
+  }
+
+ private:
+  TempFolder folder_;
+  std::unique_ptr<platform::ChildProcess> server_;
+  std::string name_;
+};
+
+// Where window tests leave their screenshots: build/screenshots.
+inline std::string ScreenshotPath(const std::string& name) {
+  return std::string(std::getenv("QUINTORA_BIN")) + "/../screenshots/" + name + ".png";
+}
+
+}  // namespace launcher_test

@@ -1,0 +1,259 @@
+// The launcher program as a player meets it: a real window on a virtual display, real keys and
+// clicks, the stand-in game as its child.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "launcher/settings.h"
+#include "tests/launcher/desktop.h"
+
+namespace launcher_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LauncherWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.ok()) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string bin = std::getenv("QUINTORA_BIN");
+    for (const char* program : {"launcher", "quintora"}) {
+      fs::copy_file(bin + "/" + program, folder_.File(program));
+    }
+  }
+  void TearDown() override {
+    if (launcher_ && launcher_->Running()) {
+      launcher_->Terminate(true);
+      launcher_->Wait(5000);
+    }
+  }
+
+  void GiveGameFiles(const std::string& game_folder) {
+    fs::create_directories(game_folder);
+    for (const char* name : {"default.xex", "data.big", "movies.big", "movies2.big", "music.big"}) {
+      std::ofstream(game_folder + "/" + name) << "x";
+    }
+  }
+
+  // Starts the launcher from its folder, with the working folder elsewhere, and waits for its
+  // window to show.
+  WindowInfo Start(std::vector<std::string> environment = {}) {
+    environment.push_back(display_.Env());
+    platform::SpawnOptions options;
+    options.working_folder = elsewhere_.path();
+    options.environment = environment;
+    options.new_process_group = true;
+    std::string error;
+    launcher_ = platform::SpawnProcess(folder_.File("launcher"), {}, options, &error);
+    EXPECT_TRUE(launcher_) << error;
+    std::optional<WindowInfo> window;
+    EXPECT_TRUE(WaitFor([&] {
+      window = display_.FindWindow("Quintora");
+      return window && display_.Viewable(window->id);
+    })) << "no launcher window";
+    // Let the first frames draw.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    return window.value_or(WindowInfo{});
+  }
+
+  // Fraction of the pixels in a box of the window for which is_colour(r, g, b) holds.
+  template <typename IsColour>
+  double ColourShare(const std::string& id, const std::string& shot, int x, int y, int w, int h,
+                     IsColour is_colour) {
+    int width = 0, height = 0;
+    const auto rgb = display_.Screenshot(id, ScreenshotPath(shot), &width, &height);
+    if (rgb.empty()) return -1;
+    int found = 0;
+    for (int row = y; row < y + h && row < height; ++row) {
+      for (int col = x; col < x + w && col < width; ++col) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(row) * width + col) * 3];
+        if (is_colour(p[0], p[1], p[2])) ++found;
+      }
+    }
+    return static_cast<double>(found) / (w * h);
+  }
+
+  // The share of the notice's red text in the line where a notice shows.
+  double NoticeRed(const std::string& id, const std::string& shot) {
+    return ColourShare(id, shot, 286, 30, 620, 26,
+                       [](int r, int g, int b) { return r > 120 && g < 90 && b < 90; });
+  }
+
+  // The share of the game-files panel's pink below the Play page's heading.
+  double PanelPink(const std::string& id, const std::string& shot) {
+    return ColourShare(id, shot, 290, 100, 630, 110,
+                       [](int r, int g, int b) { return r == 252 && g == 235 && b == 232; });
+  }
+
+  // Puts a program on the launcher's PATH that records its arguments in record.txt.
+  std::string RecordingTool(const std::string& name) {
+    tools_.Write(
+        name,
+        "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"$(dirname \"$0\")/record.txt\"; done\n");
+    fs::permissions(tools_.File(name), fs::perms::owner_all);
+    return "PATH=" + tools_.path() + ":" + std::getenv("PATH");
+  }
+
+  std::string GameLog() { return folder_.Read("logs/quintora.log"); }
+
+  VirtualDisplay display_;
+  TempFolder folder_;
+  TempFolder elsewhere_;
+  TempFolder tools_;
+  std::unique_ptr<platform::ChildProcess> launcher_;
+};
+
+TEST_F(LauncherWindowTest, OpensTitledAtBaseSizeAndSavesPageKeysInOrder) {
+  const WindowInfo window = Start();
+  EXPECT_EQ(window.width, 960);
+  EXPECT_EQ(window.height, 620);
+  EXPECT_EQ(window.x, (1920 - 960) / 2);  // centred on the 1920 x 1080 screen
+  EXPECT_EQ(window.y, (1080 - 620) / 2);
+  const auto icon = display_.Tool("xprop -len 100000000 -id " + window.id + " _NET_WM_ICON");
+  EXPECT_NE(icon.value_or("").find("Icon (256 x 256)"), std::string::npos);
+  int width = 0, height = 0;
+  EXPECT_FALSE(
+      display_.Screenshot(window.id, ScreenshotPath("launcher_play"), &width, &height).empty());
+  // Nothing saved until something changes.
+  EXPECT_FALSE(fs::exists(folder_.File(launcher::kGameSettingsFile)));
+
+  ASSERT_TRUE(display_.Key(window.id, "ctrl+Next"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(folder_.File(launcher::kLauncherSettingsFile)); }));
+  EXPECT_NE(folder_.Read(launcher::kLauncherSettingsFile).find("page = 1\n"), std::string::npos);
+  const std::string game = folder_.Read(launcher::kGameSettingsFile);
+  EXPECT_EQ(game.rfind("net_port = 27360\nnet_name = \"", 0), 0u) << game;
+  // The game's file is written first.
+  EXPECT_LE(fs::last_write_time(folder_.File(launcher::kGameSettingsFile)),
+            fs::last_write_time(folder_.File(launcher::kLauncherSettingsFile)));
+
+  // Page Down alone does nothing; Ctrl+Page Up twice goes back past Play to Settings.
+  ASSERT_TRUE(display_.Key(window.id, "Next"));
+  ASSERT_TRUE(display_.Key(window.id, "ctrl+Prior ctrl+Prior"));
+  EXPECT_TRUE(WaitFor([&] {
+    return folder_.Read(launcher::kLauncherSettingsFile).find("page = 3\n") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(
+      display_.Screenshot(window.id, ScreenshotPath("launcher_settings"), &width, &height).empty());
+
+  launcher_->Terminate(false);  // SIGTERM closes it like the close button
+  EXPECT_EQ(launcher_->Wait(10000), 0);
+  EXPECT_FALSE(fs::exists(folder_.File("imgui.ini")));
+  EXPECT_FALSE(fs::exists(elsewhere_.File("imgui.ini")));
+  EXPECT_EQ(folder_.Entries(), 4u);  // the two programs and the two settings files
+}
+
+TEST_F(LauncherWindowTest, ScalesWithTheDisplay) {
+  const WindowInfo window = Start({"QUINTORA_SCALE=1.5"});
+  EXPECT_EQ(window.width, 1440);
+  EXPECT_EQ(window.height, 930);
+  int width = 0, height = 0;
+  EXPECT_FALSE(
+      display_.Screenshot(window.id, ScreenshotPath("launcher_play_150"), &width, &height).empty());
+  // The sidebar is 375 wide: its red reaches x = 370 but not x = 380.
+  const auto rgb =
+      display_.Screenshot(window.id, ScreenshotPath("launcher_play_150"), &width, &height);
+  ASSERT_EQ(width, 1440);
+  auto pixel = [&](int x, int y) { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; };
+  EXPECT_GT(pixel(370, 900)[0], 120);
+  EXPECT_LT(pixel(370, 900)[1], 60);
+  EXPECT_GT(pixel(380, 900)[1], 200);
+}
+
+TEST_F(LauncherWindowTest, PlayStartsTheGameHiddenAndReportsItsExitCode) {
+  const std::string games = folder_.File("my games/quintora/");
+  GiveGameFiles(games);
+  {
+    launcher::Settings settings;
+    settings.net_name = "Ann";
+    settings.game_folder = games;
+    ASSERT_TRUE(launcher::WriteSettings(settings, folder_.path()));
+  }
+  const WindowInfo window =
+      Start({"QUINTORA_STANDIN_EXIT_AFTER=2", "QUINTORA_STANDIN_EXIT_CODE=1"});
+  ASSERT_LT(NoticeRed(window.id, "launcher_ready"), 0.01);  // no notice yet
+
+  ASSERT_TRUE(display_.Click(window.id, 960 - 36 - 100, 620 - 30 - 25));  // "Play"
+  ASSERT_TRUE(WaitFor([&] { return GameLog().find("start ") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return !display_.Viewable(window.id); }));
+  EXPECT_NE(GameLog().find("start argv=[\"--game_data_root=" + folder_.File("my games/quintora") +
+                           "\"] cwd=\"" + folder_.path() + "\""),
+            std::string::npos)
+      << GameLog();
+
+  ASSERT_TRUE(WaitFor([&] { return GameLog().find("exit 1") != std::string::npos; }));
+  EXPECT_TRUE(WaitFor([&] { return display_.Viewable(window.id); })) << "the launcher stays hidden";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(NoticeRed(window.id, "launcher_notice"), 0.02) << "no red notice";
+
+  ASSERT_TRUE(display_.Click(window.id, 881, 38));  // "Dismiss"
+  EXPECT_TRUE(WaitFor([&] { return NoticeRed(window.id, "launcher_dismissed") < 0.01; }));
+}
+
+TEST_F(LauncherWindowTest, NormalGameEndShowsNoNotice) {
+  GiveGameFiles(folder_.File("game"));
+  const WindowInfo window = Start({"QUINTORA_STANDIN_EXIT_AFTER=1"});
+  ASSERT_TRUE(display_.Click(window.id, 960 - 36 - 100, 620 - 30 - 25));
+  ASSERT_TRUE(WaitFor([&] { return GameLog().find("exit 0") != std::string::npos; }));
+  EXPECT_NE(GameLog().find("start argv=[]"), std::string::npos) << GameLog();
+  EXPECT_TRUE(WaitFor([&] { return display_.Viewable(window.id); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(NoticeRed(window.id, "launcher_after_game"), 0.01);
+}
+
+TEST_F(LauncherWindowTest, DesktopDpiScalesUnlessOverridden) {
+  ASSERT_TRUE(display_.Tool("sh -c 'echo Xft.dpi: 144 | xrdb -merge'"));
+  WindowInfo window = Start();
+  EXPECT_EQ(window.width, 1440);
+  EXPECT_EQ(window.height, 930);
+  launcher_->Terminate(false);
+  ASSERT_EQ(launcher_->Wait(10000), 0);
+  ASSERT_TRUE(WaitFor([&] { return !display_.FindWindow("Quintora"); }));
+  window = Start({"QUINTORA_SCALE=1"});
+  EXPECT_EQ(window.width, 960);
+  EXPECT_EQ(window.height, 620);
+}
+
+TEST_F(LauncherWindowTest, GameFilesPanelFollowsTheFolder) {
+  GiveGameFiles(folder_.File("game"));
+  const WindowInfo window = Start();
+  EXPECT_LT(PanelPink(window.id, "launcher_files_found"), 0.01);
+  fs::remove(folder_.File("game/music.big"));
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_missing") > 0.3; }));
+  std::ofstream(folder_.File("game/music.big")) << "x";
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_back") < 0.01; }));
+  // A folder in a file's place does not count.
+  fs::remove(folder_.File("game/data.big"));
+  fs::create_directory(folder_.File("game/data.big"));
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_folder") > 0.3; }));
+}
+
+TEST_F(LauncherWindowTest, OpensTheLogsFolderWithTheDesktop) {
+  fs::create_directory(folder_.File("logs"));
+  folder_.Write(launcher::kLauncherSettingsFile, "page = 3\n");
+  const WindowInfo window = Start({RecordingTool("xdg-open")});
+  ASSERT_TRUE(display_.Click(window.id, 356, 460));  // "Open logs folder"
+  EXPECT_TRUE(WaitFor([&] { return tools_.Read("record.txt") == folder_.File("logs") + "\n"; }))
+      << tools_.Read("record.txt");
+}
+
+TEST_F(LauncherWindowTest, InterruptAndTerminateCloseItEvenWhileTheGameRuns) {
+  const WindowInfo window = Start();
+  ASSERT_TRUE(Shell("kill -INT " + std::to_string(launcher_->Id())));
+  EXPECT_EQ(launcher_->Wait(10000), 0);
+
+  GiveGameFiles(folder_.File("game"));
+  const WindowInfo again = Start({"QUINTORA_STANDIN_EXIT_AFTER=60"});
+  ASSERT_TRUE(display_.Click(again.id, 960 - 36 - 100, 620 - 30 - 25));
+  ASSERT_TRUE(WaitFor([&] { return !display_.Viewable(again.id); }));
+  ASSERT_TRUE(WaitFor([&] { return GameLog().find("start ") != std::string::npos; }));
+  const int group = launcher_->Id();
+  launcher_->Terminate(false);
+  EXPECT_EQ(launcher_->Wait(10000), 0);
+  // The launcher leaves the game running; the game is still in the launcher's process group.
+  EXPECT_TRUE(Shell("kill -TERM -" + std::to_string(group)));
+  EXPECT_TRUE(WaitFor([&] { return GameLog().find("exit 0") != std::string::npos; }));
+}
+
+}  // namespace
+}  // namespace launcher_test
