@@ -97,6 +97,19 @@ TEST(InstallGame, ImageEndingInsideTheLastFileKeepsTheEarlierOnes) {
   }
 }
 
+TEST(InstallGame, FailedRenameKeepsThePartFile) {
+  TempDir dir;
+  Image image = WriteImage(dir, GameDisc());
+  const std::string game = dir.Path("game");
+  // A folder in the final file's place cannot be replaced by it.
+  fs::create_directories(game + "/movies.big/keep");
+  EXPECT_EQ(InstallError(image.path, game), "Couldn't finish writing movies.big.");
+  EXPECT_TRUE(ReadAll(game + "/movies.big.part") ==
+              ImageBytes(image, Written(image, "movies.big")));
+  EXPECT_TRUE(fs::exists(game + "/data.big"));
+  EXPECT_FALSE(fs::exists(game + "/movies2.big.part"));
+}
+
 TEST(InstallGame, ImageErrorsWriteNothing) {
   TempDir dir;
   discgen::DiscSpec spec = GameDisc();
