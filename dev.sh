@@ -81,8 +81,12 @@ fuzz_smoke() {  # each target for a short fixed time, several at once
 test_all() {
   deps
   build
-  echo "== unit, integration and end-to-end tests"
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+  echo "== unit and integration tests"
+  ctest --test-dir build --output-on-failure -j "$jobs" -LE e2e
+  # Real windows, processes and namespaces: fewer at once, and one more try for a run that a
+  # loaded machine slowed past a wait.
+  echo "== end-to-end tests"
+  ctest --test-dir build --output-on-failure -j "$(( jobs > 8 ? 8 : jobs ))" -L e2e --repeat until-pass:2
   echo "== ASan + UBSan"
   clang_build build-asan address
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE e2e

@@ -287,10 +287,9 @@ void LobbyHostImpl::Close() {
     std::lock_guard<std::mutex> lock(peers_mutex_);
     peers.swap(peers_);
   }
-  for (const auto& peer : peers) {
-    peer->ShutDown();
-    peer->End();
-  }
+  // Every connection first, so that no thread waits on a write to a peer still open.
+  for (const auto& peer : peers) peer->ShutDown();
+  for (const auto& peer : peers) peer->End();
 }
 
 }  // namespace

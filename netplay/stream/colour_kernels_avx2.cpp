@@ -2,6 +2,8 @@
 // has it. Every step is an exact integer rewrite of the portable formulas.
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "netplay/stream/colour_kernels.h"
 
 namespace netplay::colour {
@@ -80,47 +82,87 @@ inline void RowPair32(const uint8_t* top, const uint8_t* bottom, uint8_t* y_top,
                       _mm256_permute4x64_epi64(pairs, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-// 16 chroma values for 16 pixels, each of 8 samples twice, as 16-bit lanes.
-inline __m256i Widen(__m128i samples, __m128i pick) {
-  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(samples, pick));
+// The chroma parts of B, G and R for 16 chroma samples (32 pixels), 16-bit lanes in sample
+// order. With B, G, R written as 256 * whole + rest, every rest is a non-negative sum below
+// 65536 (unsigned 16-bit lanes are exact) and every whole part a small number:
+//   (298Y + 516U - 70688) >> 8 = Y + 2U - 277 + ((42Y + 4U + 224) >> 8)
+//   (298Y - 100U - 208V + 34784) >> 8 = Y + 135 - (U + V) + ((42Y + 156U + 48V + 224) >> 8)
+//   (298Y + 409V - 56992) >> 8 = Y + V - 223 + ((42Y + 153V + 96) >> 8)
+struct ChromaTerms {
+  __m256i blue_rest, blue_add;    // 4U + 224; 2U
+  __m256i green_rest, green_sub;  // 156U + 48V + 224; U + V
+  __m256i red_rest, red_add;      // 153V + 96; V
+};
+
+inline ChromaTerms Terms(__m256i u, __m256i v) {
+  ChromaTerms t;
+  t.blue_rest = _mm256_add_epi16(_mm256_slli_epi16(u, 2), _mm256_set1_epi16(224));
+  t.blue_add = _mm256_add_epi16(u, u);
+  t.green_rest = _mm256_add_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(156)),
+                                  _mm256_mullo_epi16(v, _mm256_set1_epi16(48)));
+  t.green_rest = _mm256_add_epi16(t.green_rest, _mm256_set1_epi16(224));
+  t.green_sub = _mm256_add_epi16(u, v);
+  t.red_rest =
+      _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(153)), _mm256_set1_epi16(96));
+  t.red_add = v;
+  return t;
 }
 
-// 16 pixels. With B, G, R written as 256 * whole + rest, every rest is a non-negative sum
-// below 65536 (unsigned 16-bit lanes exact) and every whole part a small signed number:
-//   (298Y + 516U - 70688) >> 8 = Y + 2U - 277 + ((42Y + 4U + 224) >> 8)
-//   (298Y - 100U - 208V + 34784) >> 8 = Y - U - V + 135 + ((42Y + 156U + 48V + 224) >> 8)
-//   (298Y + 409V - 56992) >> 8 = Y + V - 223 + ((42Y + 153V + 96) >> 8)
-inline void Pixels16(const uint8_t* y_row, __m256i u, __m256i v, uint8_t* out) {
-  const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y_row)));
+// One channel of 16 pixels of one parity: clamp(y + add + ((42y + rest) >> 8) - sub). The
+// subtraction saturates at 0 (all else is non-negative), the minimum caps at 255.
+inline __m256i Channel(__m256i y, __m256i y42, __m256i rest, __m256i add, __m256i sub) {
+  const __m256i whole =
+      _mm256_add_epi16(_mm256_add_epi16(y, add), _mm256_srli_epi16(_mm256_add_epi16(y42, rest), 8));
+  return _mm256_min_epi16(_mm256_subs_epu16(whole, sub), _mm256_set1_epi16(255));
+}
+
+// B | G << 8 and R | 255 << 8 for the 16 pixels of one parity.
+inline void Parity(__m256i y, const ChromaTerms& t, __m256i* bg, __m256i* ra) {
   const __m256i y42 = _mm256_mullo_epi16(y, _mm256_set1_epi16(42));
-  const __m256i blue_rest = _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_add_epi16(y42, _mm256_slli_epi16(u, 2)), _mm256_set1_epi16(224)), 8);
-  const __m256i blue = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(u, u)),
-                                        _mm256_sub_epi16(blue_rest, _mm256_set1_epi16(277)));
-  __m256i green_rest = _mm256_add_epi16(y42, _mm256_mullo_epi16(u, _mm256_set1_epi16(156)));
-  green_rest = _mm256_add_epi16(green_rest, _mm256_mullo_epi16(v, _mm256_set1_epi16(48)));
-  green_rest = _mm256_srli_epi16(_mm256_add_epi16(green_rest, _mm256_set1_epi16(224)), 8);
-  const __m256i green = _mm256_add_epi16(_mm256_sub_epi16(y, _mm256_add_epi16(u, v)),
-                                         _mm256_add_epi16(green_rest, _mm256_set1_epi16(135)));
-  const __m256i red_rest = _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_add_epi16(y42, _mm256_mullo_epi16(v, _mm256_set1_epi16(153))),
-                       _mm256_set1_epi16(96)),
-      8);
-  const __m256i red =
-      _mm256_add_epi16(_mm256_add_epi16(y, v), _mm256_sub_epi16(red_rest, _mm256_set1_epi16(223)));
-  // Saturating packs clamp to 0..255: per 128-bit half, B0-7 G0-7 and R0-7 A0-7.
-  const __m256i bg = _mm256_packus_epi16(blue, green);
-  const __m256i ra = _mm256_packus_epi16(red, _mm256_set1_epi16(255));
-  const __m256i zip = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8,
-                                       1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-  const __m256i bg_pairs = _mm256_shuffle_epi8(bg, zip);
-  const __m256i ra_pairs = _mm256_shuffle_epi8(ra, zip);
-  const __m256i first = _mm256_unpacklo_epi16(bg_pairs, ra_pairs);   // pixels 0-3 | 8-11
-  const __m256i second = _mm256_unpackhi_epi16(bg_pairs, ra_pairs);  // pixels 4-7 | 12-15
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      _mm256_permute2x128_si256(first, second, 0x20));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                      _mm256_permute2x128_si256(first, second, 0x31));
+  const __m256i blue = Channel(y, y42, t.blue_rest, t.blue_add, _mm256_set1_epi16(277));
+  const __m256i green = Channel(y, y42, t.green_rest, _mm256_set1_epi16(135), t.green_sub);
+  const __m256i red = Channel(y, y42, t.red_rest, t.red_add, _mm256_set1_epi16(223));
+  *bg = _mm256_or_si256(blue, _mm256_slli_epi16(green, 8));
+  *ra = _mm256_or_si256(red, _mm256_set1_epi16(static_cast<short>(0xFF00)));
+}
+
+// 32 pixels of one row. Even and odd pixels go separately, so pixel pairs meet their shared
+// chroma sample lane by lane and no widening shuffle is needed.
+inline void Pixels32(const uint8_t* y_row, const ChromaTerms& t, uint8_t* out) {
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y_row));
+  __m256i bg_even, ra_even, bg_odd, ra_odd;
+  Parity(_mm256_and_si256(y, _mm256_set1_epi16(0xFF)), t, &bg_even, &ra_even);
+  Parity(_mm256_srli_epi16(y, 8), t, &bg_odd, &ra_odd);
+  // Per 128-bit half (pixels 0-15 | 16-31): even and odd pixels as B, G, R, A words...
+  const __m256i even_lo = _mm256_unpacklo_epi16(bg_even, ra_even);  // 0 2 4 6 | 16 18 20 22
+  const __m256i even_hi = _mm256_unpackhi_epi16(bg_even, ra_even);  // 8 .. 14 | 24 .. 30
+  const __m256i odd_lo = _mm256_unpacklo_epi16(bg_odd, ra_odd);
+  const __m256i odd_hi = _mm256_unpackhi_epi16(bg_odd, ra_odd);
+  // ...then zipped into pixel order.
+  const __m256i p0 = _mm256_unpacklo_epi32(even_lo, odd_lo);  // 0-3 | 16-19
+  const __m256i p1 = _mm256_unpackhi_epi32(even_lo, odd_lo);  // 4-7 | 20-23
+  const __m256i p2 = _mm256_unpacklo_epi32(even_hi, odd_hi);  // 8-11 | 24-27
+  const __m256i p3 = _mm256_unpackhi_epi32(even_hi, odd_hi);  // 12-15 | 28-31
+  auto* o = reinterpret_cast<__m256i*>(out);
+  _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+  _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+  _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+  _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+}
+
+// The 16 chroma samples of 32 pixels, as 16-bit lanes in sample order.
+inline void LoadChroma(const Yuv420View& p, size_t row, uint32_t column, __m256i* u, __m256i* v) {
+  const size_t at = row * p.uv_stride;
+  if (p.chroma_step == 2) {
+    const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.u + at + column));
+    *u = _mm256_and_si256(pairs, _mm256_set1_epi16(0xFF));
+    *v = _mm256_srli_epi16(pairs, 8);
+  } else {
+    *u = _mm256_cvtepu8_epi16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.u + at + column / 2)));
+    *v = _mm256_cvtepu8_epi16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.v + at + column / 2)));
+  }
 }
 
 }  // namespace
@@ -143,29 +185,26 @@ void BgraToNv12Avx2(const uint8_t* bgra, size_t stride, uint32_t width, uint32_t
 }
 
 void Yuv420ToBgraAvx2(const Yuv420View& picture, uint32_t width, uint32_t height, uint8_t* bgra) {
-  const bool interleaved = picture.chroma_step == 2;
-  const __m128i pick_u = interleaved
-                             ? _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14)
-                             : _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-  const __m128i pick_v =
-      interleaved ? _mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15) : pick_u;
   const size_t step = static_cast<size_t>(picture.chroma_step);
-  const uint32_t wide = width & ~15u;
-  for (uint32_t i = 0; i < height; ++i) {
+  const uint32_t wide = width & ~31u;
+  // Row pairs share their chroma terms; an odd last row goes alone.
+  for (uint32_t i = 0; i < height; i += 2) {
+    const uint32_t rows = std::min(2u, height - i);
     const uint8_t* y = picture.y + i * picture.y_stride;
+    uint8_t* out = bgra + size_t{i} * width * 4;
+    for (uint32_t j = 0; j < wide; j += 32) {
+      __m256i u, v;
+      LoadChroma(picture, i / 2, j, &u, &v);
+      const ChromaTerms terms = Terms(u, v);
+      Pixels32(y + j, terms, out + 4 * j);
+      if (rows == 2) Pixels32(y + picture.y_stride + j, terms, out + size_t{width} * 4 + 4 * j);
+    }
     const uint8_t* u = picture.u + (i / 2) * picture.uv_stride;
     const uint8_t* v = picture.v + (i / 2) * picture.uv_stride;
-    uint8_t* out = bgra + size_t{i} * width * 4;
-    for (uint32_t j = 0; j < wide; j += 16) {
-      const size_t at = (j / 2) * step;
-      // Interleaved: one 16-byte load holds U and V of all 8 pairs; planar: 8 bytes each.
-      const __m128i us = interleaved ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at))
-                                     : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + at));
-      const __m128i vs =
-          interleaved ? us : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + at));
-      Pixels16(y + j, Widen(us, pick_u), Widen(vs, pick_v), out + 4 * j);
+    for (uint32_t r = 0; r < rows; ++r) {
+      Yuv420ToBgraRow(y + r * picture.y_stride, u, v, step, wide, width,
+                      out + size_t{r} * width * 4);
     }
-    Yuv420ToBgraRow(y, u, v, step, wide, width, out);
   }
 }
 

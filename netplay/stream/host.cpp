@@ -332,10 +332,14 @@ class HostImpl final : public Host {
       if (!forced) {
         const bool overflow = peer->queued_bytes + size > kQueueLimit;
         if (type == kVideoFrame) {
-          if (!keyframe && peer->waiting_for_keyframe) continue;
           if (overflow) {
-            // This client now skips pictures until a keyframe that fits: ask for one.
+            // This client now skips pictures until a keyframe that fits.
             peer->waiting_for_keyframe = true;
+            continue;
+          }
+          if (!keyframe && peer->waiting_for_keyframe) {
+            // Ask for the keyframe once there is room for pictures again: asking while the
+            // queue is full would make every picture a keyframe for every client.
             need_keyframe_ = true;
             continue;
           }

@@ -57,7 +57,7 @@ std::unique_ptr<VideoEncoder> CreateEncoder(uint32_t width, uint32_t height, uin
                                             uint32_t bit_rate) {
   if (width == 0 || height == 0 || width % 2 || height % 2 || frame_rate == 0) return nullptr;
   x264_param_t param;
-  if (x264_param_default_preset(&param, "superfast", "zerolatency") < 0) return nullptr;
+  if (x264_param_default_preset(&param, "ultrafast", "zerolatency") < 0) return nullptr;
   param.i_log_level = X264_LOG_NONE;
   param.i_csp = X264_CSP_NV12;
   param.i_width = static_cast<int>(width);

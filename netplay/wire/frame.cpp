@@ -29,7 +29,10 @@ ReadStatus ReadFrame(platform::Socket& socket, Message* message) {
   message->payload.clear();
   size_t have = 0;
   while (have < length) {
-    const size_t step = std::min<size_t>(length - have, kSendChunk);
+    // Grow with what has really arrived: a header alone costs 64 KiB at most, and the buffer
+    // doubles up to steps of kSendChunk as the bytes come.
+    const size_t step =
+        std::min<size_t>({length - have, std::max<size_t>(have, 65536), kSendChunk});
     message->payload.resize(have + step);
     if (!ReceiveExactly(socket, message->payload.data() + have, step)) return ReadStatus::kClosed;
     have += step;
@@ -56,8 +59,8 @@ bool SendAll(platform::Socket& socket, const void* data, size_t size) {
   return true;
 }
 
-bool WriteFrame(platform::Socket& socket, std::mutex& send_lock, uint8_t type,
-                const void* payload, size_t size) {
+bool WriteFrame(platform::Socket& socket, std::mutex& send_lock, uint8_t type, const void* payload,
+                size_t size) {
   const std::vector<uint8_t> frame = EncodeFrame(type, payload, size);
   std::lock_guard<std::mutex> lock(send_lock);
   return SendAll(socket, frame.data(), frame.size());

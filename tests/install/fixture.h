@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "install/disc_image.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "tools/discgen/disc_writer.h"
 
 namespace install {
@@ -18,10 +20,9 @@ namespace install {
 // A folder of the test's own, removed with everything in it at the end.
 class TempDir {
  public:
-  TempDir() {
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("quintora-install-" + std::to_string(random()) + std::to_string(random()));
+    path_ = parent / ("quintora-install-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -34,6 +35,31 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+inline bool IsRoot() { return platform::AccountName() == "root"; }
+
+inline bool Run(const std::string& program, const std::vector<std::string>& args) {
+  std::string error;
+  auto child = platform::SpawnProcess(platform::FindOnPath(program), args, {}, &error);
+  return child && child->Wait(-1) == 0;
+}
+
+// A small tmpfs of the test's own, unmounted at the end.
+class Mount {
+ public:
+  Mount(const std::string& folder, const std::string& options) : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    mounted_ = Run("mount", {"-t", "tmpfs", "-o", options, "tmpfs", folder});
+  }
+  ~Mount() {
+    if (mounted_) Run("umount", {folder_});
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
 };
 
 // The game's files as written into an image, for comparing what an installation produced.

@@ -7,39 +7,12 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/process.h"
 #include "tests/install/fixture.h"
 
 namespace install {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsRoot() { return platform::AccountName() == "root"; }
-
-bool Run(const std::string& program, const std::vector<std::string>& args) {
-  std::string error;
-  auto child = platform::SpawnProcess(platform::FindOnPath(program), args, {}, &error);
-  return child && child->Wait(-1) == 0;
-}
-
-// A small tmpfs of the test's own, unmounted at the end.
-class Mount {
- public:
-  Mount(const std::string& folder, const std::string& options) : folder_(folder) {
-    fs::create_directories(folder);
-    mounted_ = Run("mount", {"-t", "tmpfs", "-o", options, "tmpfs", folder});
-  }
-  ~Mount() {
-    if (mounted_) Run("umount", {folder_});
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
 
 // Installs into a fresh record and returns its error text.
 std::string InstallError(const std::string& image, const std::string& destination) {
@@ -122,6 +95,19 @@ TEST(InstallGame, ImageEndingInsideTheLastFileKeepsTheEarlierOnes) {
   for (const char* name : {"default.xex", "data.big", "movies.big", "movies2.big"}) {
     EXPECT_TRUE(ReadAll(game + "/" + name) == ImageBytes(full, Written(full, name))) << name;
   }
+}
+
+TEST(InstallGame, FailedRenameKeepsThePartFile) {
+  TempDir dir;
+  Image image = WriteImage(dir, GameDisc());
+  const std::string game = dir.Path("game");
+  // A folder in the final file's place cannot be replaced by it.
+  fs::create_directories(game + "/movies.big/keep");
+  EXPECT_EQ(InstallError(image.path, game), "Couldn't finish writing movies.big.");
+  EXPECT_TRUE(ReadAll(game + "/movies.big.part") ==
+              ImageBytes(image, Written(image, "movies.big")));
+  EXPECT_TRUE(fs::exists(game + "/data.big"));
+  EXPECT_FALSE(fs::exists(game + "/movies2.big.part"));
 }
 
 TEST(InstallGame, ImageErrorsWriteNothing) {

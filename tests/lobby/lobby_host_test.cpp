@@ -35,12 +35,9 @@ TEST(LobbyHost, PortInUseIsOneText) {
                        " (is another game or lobby using it?)");
 }
 
-TEST(LobbyHost, SeatsInOrderRefusesTheFourthAndReusesAFreedSeat) {
-  auto host = OpenHost();
-  auto bo = Join(*host, "Bo");
-  auto cy = Join(*host, "Cy");
-  auto di = Join(*host, "Di");
-  ASSERT_TRUE(bo && cy && di);
+class LobbyHostSeats : public testing::ThreeJoiners {};
+
+TEST_F(LobbyHostSeats, SeatsInOrderRefusesTheFourthAndReusesAFreedSeat) {
   EXPECT_EQ(bo->Seat(), 1);
   EXPECT_EQ(cy->Seat(), 2);
   EXPECT_EQ(di->Seat(), 3);

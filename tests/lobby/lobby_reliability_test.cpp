@@ -25,8 +25,6 @@ constexpr bool kAddressSanitizer = false;
 
 using testing::Chatters;
 using testing::Eventually;
-using testing::Join;
-using testing::OpenHost;
 
 size_t CountEntries(const char* folder) {
   size_t n = 0;
@@ -61,12 +59,9 @@ platform::Socket Connect(uint16_t port) {
   return s;
 }
 
-TEST(LobbyReliability, HostileConnectionsNextToChattingJoiners) {
-  auto host = OpenHost();
-  auto bo = Join(*host, "Bo");
-  auto cy = Join(*host, "Cy");
-  auto di = Join(*host, "Di");
-  ASSERT_TRUE(bo && cy && di);
+class LobbyReliability : public testing::ThreeJoiners {};
+
+TEST_F(LobbyReliability, HostileConnectionsNextToChattingJoiners) {
   Chatters chatting({bo.get(), cy.get(), di.get()});
 
   // Baseline with one finished query connection in the list, as there will be at the end.

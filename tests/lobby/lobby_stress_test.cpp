@@ -10,14 +10,10 @@ using testing::Chatters;
 using testing::Eventually;
 using testing::HasLine;
 using testing::Join;
-using testing::OpenHost;
 
-TEST(LobbyStress, JoinersChatWhileTheHostKicksAndStarts) {
-  auto host = OpenHost();
-  auto bo = Join(*host, "Bo");
-  auto cy = Join(*host, "Cy");
-  auto di = Join(*host, "Di");
-  ASSERT_TRUE(bo && cy && di);
+class LobbyStress : public testing::ThreeJoiners {};
+
+TEST_F(LobbyStress, JoinersChatWhileTheHostKicksAndStarts) {
   {
     Chatters chatting({bo.get(), cy.get(), di.get()});
     std::thread host_chat([&] {

@@ -41,6 +41,16 @@ inline std::unique_ptr<LobbyClient> Join(LobbyHost& host, const std::string& nam
   return ConnectLobby("127.0.0.1", host.Port(), name, error ? error : &ignored);
 }
 
+// A lobby hosted by Ana with Bo, Cy and Di in seats 1 to 3.
+class ThreeJoiners : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host && bo && cy && di); }
+  std::unique_ptr<LobbyHost> host = OpenHost();
+  std::unique_ptr<LobbyClient> bo = Join(*host, "Bo");
+  std::unique_ptr<LobbyClient> cy = Join(*host, "Cy");
+  std::unique_ptr<LobbyClient> di = Join(*host, "Di");
+};
+
 inline bool HasLine(const std::vector<ChatLine>& chat, const std::string& text) {
   for (const auto& line : chat) {
     if (line.text == text) return true;

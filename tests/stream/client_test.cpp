@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "netplay/stream/host.h"
 #include "netplay/stream/video_encoder.h"
+#include "platform/process.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
 
@@ -188,6 +190,34 @@ TEST(ClientConnect, NobodyListening) {
   std::string error;
   EXPECT_EQ(Client::Connect("127.0.0.1", port, "x", 1, {}, &error), nullptr);
   EXPECT_EQ(error, "could not connect to 127.0.0.1");
+}
+
+// Name look-ups meant to fail run in a network namespace of their own, where they fail at
+// once without asking any resolver: the test starts itself again inside one.
+TEST(ClientConnect, UnknownName) {
+  if (std::getenv("QUINTORA_IN_OWN_NETNS")) {
+    std::string error;
+    EXPECT_EQ(Client::Connect("nowhere.invalid", 27360, "x", 1, {}, &error), nullptr);
+    EXPECT_EQ(error, "could not find nowhere.invalid");
+    return;
+  }
+  const std::string unshare = platform::FindOnPath("unshare");
+  const char* bin = std::getenv("QUINTORA_BIN");
+  if (unshare.empty() || !bin) GTEST_SKIP() << "needs unshare and QUINTORA_BIN";
+  std::string error;
+  auto child = platform::SpawnProcess(unshare,
+                                      {"-n", std::string(bin) + "/stream_network_tests",
+                                       "--gtest_filter=ClientConnect.UnknownName"},
+                                      {{}, {"QUINTORA_IN_OWN_NETNS=1"}, false}, &error);
+  ASSERT_TRUE(child) << error;
+  const auto code = child->Wait(60000);
+  ASSERT_TRUE(code);
+  if (*code != 0) {
+    // unshare itself fails without the right to make namespaces.
+    auto probe = platform::SpawnProcess(unshare, {"-n", "true"}, {}, &error);
+    if (probe && probe->Wait(10000) != 0) GTEST_SKIP() << "needs root for a network namespace";
+  }
+  EXPECT_EQ(*code, 0);
 }
 
 // Seats a client with the fake host and hands over the host's end of the connection.

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "netplay/stream/roster.h"
-#include "platform/clock.h"
 #include "netplay/stream/video_decoder.h"
+#include "platform/clock.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
 
@@ -72,6 +72,8 @@ TEST(HostHandshake, SeatsAndRefusals) {
     }
     peers.push_back(std::move(peer));
   }
+  // The count follows the Welcome on the host's own thread.
+  for (int i = 0; i < 500 && host->ClientCount() != 3; ++i) Pause(5);
   EXPECT_EQ(host->ClientCount(), 3);
   // The full game left the seated players alone.
   const Roster roster = host->GetRoster();
@@ -362,15 +364,15 @@ TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
   std::vector<int16_t> sound(2 * 100000, 7);
   for (int i = 0; i < 40; ++i) {
     host->SubmitAudio(sound.data(), 100000);
-    Pause(20);
+    Pause(40);
   }
   for (int i = 0; i < 4000; ++i) host->SubmitAudio(sound.data(), 64);
   {
-    // The next picture no longer fits: the slow client waits for a keyframe and asks for one,
-    // which the fast client sees too.
+    // The next pictures no longer fit: the slow client waits for a keyframe, but asks for one
+    // only once it has room again, so the fast client gets no burst of keyframes meanwhile.
     Producer producer(*host, 320, 240);
-    for (int i = 0; i < 500 && (fast_keyframes == 0 || fast_pictures < 5); ++i) Pause(10);
-    EXPECT_GE(fast_keyframes, 1);
+    for (int i = 0; i < 500 && fast_pictures < 8; ++i) Pause(10);
+    EXPECT_EQ(fast_keyframes, 0);
     // The slow client reads again: after the sound, its first picture is a keyframe.
     bool audio_seen = false;
     std::vector<bool> after_audio;  // keyframe flags of the pictures since the last chunk
@@ -389,6 +391,7 @@ TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
     }
     EXPECT_TRUE(after_audio[0]);
   }
+  EXPECT_GE(fast_keyframes, 1);  // the one the slow client asked for
   EXPECT_FALSE(fast_failed);
   host.reset();  // ends the fast reader
   reader.join();

@@ -85,7 +85,7 @@ TEST(Frame, AnnouncedLengthIsNotAllocatedBeforeTheBytesArrive) {
   p.a.Shutdown();
   Message m;
   EXPECT_EQ(ReadFrame(p.b, &m), ReadStatus::kClosed);
-  EXPECT_LE(m.payload.capacity(), kSendChunk);
+  EXPECT_LE(m.payload.capacity(), 65536u);
 }
 
 TEST(Frame, ShutdownWakesABlockedRead) {
