@@ -48,34 +48,17 @@ class InstallWindowTest : public ::testing::Test {
   WindowInfo Start() {
     platform::SpawnOptions options;
     options.working_folder = bin_.Path();
-    options.environment = {display_.Env(), "PATH=" + bin_.Path() + ":/usr/bin:/bin"};
-    options.new_process_group = true;
-    std::string error;
-    launcher_ = platform::SpawnProcess(launcher_dir_.Path("launcher"), {}, options, &error);
-    EXPECT_TRUE(launcher_) << error;
-    std::optional<WindowInfo> window;
-    EXPECT_TRUE(WaitFor([&] {
-      window = display_.FindWindow("Quintora");
-      return window && display_.Viewable(window->id);
-    })) << "no launcher window";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    return window.value_or(WindowInfo{});
+    options.environment = {"PATH=" + bin_.Path() + ":/usr/bin:/bin"};
+    return display_.StartWindowed(launcher_dir_.Path("launcher"), options, "Quintora", &launcher_);
   }
 
   // Share of a box's pixels in the theme's green (progress bar fill, success notice) or red.
   double Share(const std::string& id, const std::string& shot, Box box, bool green) {
-    int width = 0, height = 0;
-    const auto rgb = display_.Screenshot(id, launcher_test::ScreenshotPath(shot), &width, &height);
-    if (rgb.empty()) return -1;
-    int hits = 0;
-    for (int row = box.y; row < box.y + box.h && row < height; ++row) {
-      for (int col = box.x; col < box.x + box.w && col < width; ++col) {
-        const uint8_t* p = &rgb[(static_cast<size_t>(row) * width + col) * 3];
-        hits += green ? (p[0] < 90 && p[1] > 100 && p[1] < 160 && p[2] < 90)
-                      : (p[0] > 120 && p[1] < 90 && p[2] < 90);
-      }
-    }
-    return static_cast<double>(hits) / (box.w * box.h);
+    return display_.ColourShare(id, launcher_test::ScreenshotPath(shot), box.x, box.y, box.w, box.h,
+                                [green](uint8_t r, uint8_t g, uint8_t b) {
+                                  return green ? r < 90 && g > 100 && g < 160 && b < 90
+                                               : r > 120 && g < 90 && b < 90;
+                                });
   }
 
   bool Click(const WindowInfo& window, const int (&at)[2]) {

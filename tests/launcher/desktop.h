@@ -2,6 +2,8 @@
 // into it as a user would (xwininfo, xdotool, xprop, ImageMagick's import).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -133,6 +135,44 @@ class VirtualDisplay {
     in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
     if (magic != "P6" || max != 255 || !in) return {};
     return rgb;
+  }
+
+  // Starts program on this display in a process group of its own, then waits for its window
+  // titled title to show and its first frames to draw.
+  WindowInfo StartWindowed(const std::string& program, platform::SpawnOptions options,
+                           const std::string& title,
+                           std::unique_ptr<platform::ChildProcess>* child) const {
+    options.environment.push_back(Env());
+    options.new_process_group = true;
+    std::string error;
+    *child = platform::SpawnProcess(program, {}, options, &error);
+    EXPECT_TRUE(*child) << error;
+    std::optional<WindowInfo> window;
+    EXPECT_TRUE(WaitFor([&] {
+      window = FindWindow(title);
+      return window && Viewable(window->id);
+    })) << "no window titled "
+        << title;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    return window.value_or(WindowInfo{});
+  }
+
+  // Fraction of the pixels in a box of the window for which is_colour(r, g, b) holds, with the
+  // screenshot saved as png; -1 without a screenshot.
+  template <typename IsColour>
+  double ColourShare(const std::string& id, const std::string& png, int x, int y, int w, int h,
+                     IsColour is_colour) const {
+    int width = 0, height = 0;
+    const auto rgb = Screenshot(id, png, &width, &height);
+    if (rgb.empty()) return -1;
+    int found = 0;
+    for (int row = y; row < y + h && row < height; ++row) {
+      for (int col = x; col < x + w && col < width; ++col) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(row) * width + col) * 3];
+        if (is_colour(p[0], p[1], p[2])) ++found;
+      }
+    }
+    return static_cast<double>(found) / (w * h);
   }
 
  private:

@@ -38,39 +38,17 @@ class LauncherWindowTest : public ::testing::Test {
   // Starts the launcher from its folder, with the working folder elsewhere, and waits for its
   // window to show.
   WindowInfo Start(std::vector<std::string> environment = {}) {
-    environment.push_back(display_.Env());
     platform::SpawnOptions options;
     options.working_folder = elsewhere_.path();
-    options.environment = environment;
-    options.new_process_group = true;
-    std::string error;
-    launcher_ = platform::SpawnProcess(folder_.File("launcher"), {}, options, &error);
-    EXPECT_TRUE(launcher_) << error;
-    std::optional<WindowInfo> window;
-    EXPECT_TRUE(WaitFor([&] {
-      window = display_.FindWindow("Quintora");
-      return window && display_.Viewable(window->id);
-    })) << "no launcher window";
-    // Let the first frames draw.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    return window.value_or(WindowInfo{});
+    options.environment = std::move(environment);
+    return display_.StartWindowed(folder_.File("launcher"), options, "Quintora", &launcher_);
   }
 
   // Fraction of the pixels in a box of the window for which is_colour(r, g, b) holds.
   template <typename IsColour>
   double ColourShare(const std::string& id, const std::string& shot, int x, int y, int w, int h,
                      IsColour is_colour) {
-    int width = 0, height = 0;
-    const auto rgb = display_.Screenshot(id, ScreenshotPath(shot), &width, &height);
-    if (rgb.empty()) return -1;
-    int found = 0;
-    for (int row = y; row < y + h && row < height; ++row) {
-      for (int col = x; col < x + w && col < width; ++col) {
-        const uint8_t* p = &rgb[(static_cast<size_t>(row) * width + col) * 3];
-        if (is_colour(p[0], p[1], p[2])) ++found;
-      }
-    }
-    return static_cast<double>(found) / (w * h);
+    return display_.ColourShare(id, ScreenshotPath(shot), x, y, w, h, is_colour);
   }
 
   // The share of the notice's red text in the line where a notice shows.
