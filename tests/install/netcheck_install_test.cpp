@@ -81,6 +81,29 @@ TEST(NetcheckInstall, InstallsAndReportsFailures) {
   EXPECT_EQ(bad.output, "Couldn't open the disc image.\n");
 }
 
+TEST(NetcheckInstall, ProgressBarOnlyOnATerminal) {
+  TempDir dir;
+  Image image = WriteImage(dir, GameDisc());
+  // script(1) gives netcheck a terminal; the paths are the test's own, without quotes in them.
+  const std::string command = std::string(std::getenv("QUINTORA_BIN")) + "/netcheck install '" +
+                              image.path + "' '" + dir.Path("game") + "'";
+  const std::string out = dir.Path("terminal.out");
+  std::string error;
+  auto child = platform::SpawnProcess(
+      "/bin/sh", {"-c", "script -qefc \"$1\" /dev/null >\"$2\" 2>&1", "sh", command, out}, {},
+      &error);
+  ASSERT_TRUE(child) << error;
+  EXPECT_EQ(child->Wait(60000), 0);
+  const std::string shown = ReadAll(out);
+  EXPECT_NE(shown.find("[########################################] 100% Installing music.big..."),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Game installed. Have fun!"), std::string::npos) << shown;
+
+  Finished piped = Netcheck(dir, {"install", image.path, dir.Path("game2")});
+  EXPECT_EQ(piped.output, "Game installed. Have fun!\n");
+}
+
 TEST(NetcheckInstall, InterruptCancels) {
   TempDir dir;
   discgen::DiscSpec spec = GameDisc();
