@@ -104,9 +104,10 @@ class Lookup {
   }
 
   void Walk(uint64_t budget_ms) {
-    const int64_t deadline =
-        platform::MonotonicNanos() +
-        static_cast<int64_t>(std::min<uint64_t>(budget_ms, INT64_MAX / 1'000'000)) * 1'000'000;
+    // A budget too large for the clock means no deadline; the other limits still end the walk.
+    const int64_t start = platform::MonotonicNanos();
+    const uint64_t room_ms = static_cast<uint64_t>(INT64_MAX - start) / 1'000'000;
+    const int64_t deadline = start + static_cast<int64_t>(std::min(budget_ms, room_ms)) * 1'000'000;
     std::vector<DhtNode>& nodes = list_.nodes();
     std::vector<size_t> order;
     for (;;) {

@@ -282,6 +282,13 @@ TEST_F(DhtLookupTest, BudgetZeroEndsBeforeAnyWalk) {
   EXPECT_LE(node.queries().size(), 1u);
 }
 
+TEST_F(DhtLookupTest, ABudgetBeyondTheClockStillWalks) {
+  AddNode(1, Answers({IdAt(1), "tok", "", {}, "", ""}));
+  Bootstrap({1});
+  const DhtLookupResult r = DhtLookup(kTarget, 0, UINT64_MAX);
+  EXPECT_EQ(r.responded, 1);
+}
+
 TEST_F(DhtLookupTest, NoResolvableBootstrapGivesAnEmptyResult) {
   ::setenv("QUINTORA_DHT_BOOTSTRAP", "nowhere.invalid:6881,127.0.0.1:6881,garbage", 1);
   const DhtLookupResult r = DhtLookup(kTarget, 27360, 5000);
