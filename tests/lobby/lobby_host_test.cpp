@@ -192,9 +192,6 @@ TEST(LobbyHost, StartWithJoinersThatLeave) {
   auto bo = Join(*host, "Bo");
   auto cy = Join(*host, "Cy");
   ASSERT_TRUE(bo && cy);
-  // A joiner counts for the start once the host has sent it the history; its " joined." line
-  // comes after that.
-  ASSERT_TRUE(Eventually([&] { return HasLine(host->GetChat(), "Cy joined."); }));
   // Each joiner drops its connection as soon as it sees the start, as a launcher does.
   std::thread leaver([&] {
     Eventually([&] { return bo->GetStatus() == LobbyStatus::Starting; });

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "netplay/lobby/lobby_client.h"
 #include "netplay/lobby/lobby_host.h"
@@ -35,10 +36,23 @@ inline std::unique_ptr<LobbyHost> OpenHost(const std::string& name = "Test lobby
   return host;
 }
 
+inline bool HasLine(const std::vector<ChatLine>& chat, const std::string& text) {
+  for (const auto& line : chat) {
+    if (line.text == text) return true;
+  }
+  return false;
+}
+
+// Joins and waits until the host counts the joiner for broadcasts: the welcome reaches the
+// joiner a moment before that, and its own " joined." line right after.
 inline std::unique_ptr<LobbyClient> Join(LobbyHost& host, const std::string& name,
                                          std::string* error = nullptr) {
   std::string ignored;
-  return ConnectLobby("127.0.0.1", host.Port(), name, error ? error : &ignored);
+  auto client = ConnectLobby("127.0.0.1", host.Port(), name, error ? error : &ignored);
+  if (client) {
+    EXPECT_TRUE(Eventually([&] { return HasLine(client->GetChat(), name + " joined."); }));
+  }
+  return client;
 }
 
 // A lobby hosted by Ana with Bo, Cy and Di in seats 1 to 3.
@@ -50,13 +64,6 @@ class ThreeJoiners : public ::testing::Test {
   std::unique_ptr<LobbyClient> cy = Join(*host, "Cy");
   std::unique_ptr<LobbyClient> di = Join(*host, "Di");
 };
-
-inline bool HasLine(const std::vector<ChatLine>& chat, const std::string& text) {
-  for (const auto& line : chat) {
-    if (line.text == text) return true;
-  }
-  return false;
-}
 
 // A plain TCP connection to the host for sending frames no well-behaved client would.
 struct RawPeer {
