@@ -88,64 +88,71 @@ inline void RowPair32(const uint8_t* top, const uint8_t* bottom, uint8_t* y_top,
 // The chroma parts of B, G and R for 16 chroma samples (32 pixels), 16-bit lanes in sample
 // order. With B, G, R written as 256 * whole + rest, every rest is a non-negative sum below
 // 65536 (unsigned 16-bit lanes are exact) and every whole part a small number:
-//   (298Y + 516U - 70688) >> 8 = Y + 2U - 277 + ((42Y + 4U + 224) >> 8)
-//   (298Y - 100U - 208V + 34784) >> 8 = Y + 135 - (U + V) + ((42Y + 156U + 48V + 224) >> 8)
-//   (298Y + 409V - 56992) >> 8 = Y + V - 223 + ((42Y + 153V + 96) >> 8)
+//   (298Y + 516U - 70688) >> 8 = Y + (2U - 277) + ((42Y + 4U + 224) >> 8)
+//   (298Y - 100U - 208V + 34784) >> 8 = Y + (135 - U - V) + ((42Y + 156U + 48V + 224) >> 8)
+//   (298Y + 409V - 56992) >> 8 = Y + (V - 223) + ((42Y + 153V + 96) >> 8)
 struct ChromaTerms {
-  __m256i blue_rest, blue_add;    // 4U + 224; 2U
-  __m256i green_rest, green_sub;  // 156U + 48V + 224; U + V
-  __m256i red_rest, red_add;      // 153V + 96; V
+  __m256i blue_rest, blue_whole;    // 4U + 224; 2U - 277
+  __m256i green_rest, green_whole;  // 156U + 48V + 224; 135 - (U + V)
+  __m256i red_rest, red_whole;      // 153V + 96; V - 223
 };
 
 inline ChromaTerms Terms(__m256i u, __m256i v) {
   ChromaTerms t;
   t.blue_rest = _mm256_add_epi16(_mm256_slli_epi16(u, 2), _mm256_set1_epi16(224));
-  t.blue_add = _mm256_add_epi16(u, u);
+  t.blue_whole = _mm256_sub_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(277));
   t.green_rest = _mm256_add_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(156)),
                                   _mm256_mullo_epi16(v, _mm256_set1_epi16(48)));
   t.green_rest = _mm256_add_epi16(t.green_rest, _mm256_set1_epi16(224));
-  t.green_sub = _mm256_add_epi16(u, v);
+  t.green_whole = _mm256_sub_epi16(_mm256_set1_epi16(135), _mm256_add_epi16(u, v));
   t.red_rest =
       _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(153)), _mm256_set1_epi16(96));
-  t.red_add = v;
+  t.red_whole = _mm256_sub_epi16(v, _mm256_set1_epi16(223));
   return t;
 }
 
-// One channel of 16 pixels of one parity: clamp(y + add + ((42y + rest) >> 8) - sub). The
-// subtraction saturates at 0 (all else is non-negative), the minimum caps at 255.
-inline __m256i Channel(__m256i y, __m256i y42, __m256i rest, __m256i add, __m256i sub) {
-  const __m256i whole =
-      _mm256_add_epi16(_mm256_add_epi16(y, add), _mm256_srli_epi16(_mm256_add_epi16(y42, rest), 8));
-  return _mm256_min_epi16(_mm256_subs_epu16(whole, sub), _mm256_set1_epi16(255));
+// One channel of 16 pixels of one parity, before clamping: y + whole + ((42y + rest) >> 8),
+// within -375 to 635, so signed 16-bit lanes hold it.
+inline __m256i Channel(__m256i y, __m256i y42, __m256i rest, __m256i whole) {
+  return _mm256_add_epi16(_mm256_add_epi16(y, whole),
+                          _mm256_srli_epi16(_mm256_add_epi16(y42, rest), 8));
 }
 
-// B | G << 8 and R | 255 << 8 for the 16 pixels of one parity.
-inline void Parity(__m256i y, const ChromaTerms& t, __m256i* bg, __m256i* ra) {
+struct Rgb {
+  __m256i blue, green, red;
+};
+
+inline Rgb Parity(__m256i y, const ChromaTerms& t) {
   const __m256i y42 = _mm256_mullo_epi16(y, _mm256_set1_epi16(42));
-  const __m256i blue = Channel(y, y42, t.blue_rest, t.blue_add, _mm256_set1_epi16(277));
-  const __m256i green = Channel(y, y42, t.green_rest, _mm256_set1_epi16(135), t.green_sub);
-  const __m256i red = Channel(y, y42, t.red_rest, t.red_add, _mm256_set1_epi16(223));
-  *bg = _mm256_or_si256(blue, _mm256_slli_epi16(green, 8));
-  *ra = _mm256_or_si256(red, _mm256_set1_epi16(static_cast<short>(0xFF00)));
+  return {Channel(y, y42, t.blue_rest, t.blue_whole), Channel(y, y42, t.green_rest, t.green_whole),
+          Channel(y, y42, t.red_rest, t.red_whole)};
 }
 
 // 32 pixels of one row. Even and odd pixels go separately, so pixel pairs meet their shared
-// chroma sample lane by lane and no widening shuffle is needed.
+// chroma sample lane by lane and no widening shuffle is needed; saturating packs clamp.
 inline void Pixels32(const uint8_t* y_row, const ChromaTerms& t, uint8_t* out) {
   const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y_row));
-  __m256i bg_even, ra_even, bg_odd, ra_odd;
-  Parity(_mm256_and_si256(y, _mm256_set1_epi16(0xFF)), t, &bg_even, &ra_even);
-  Parity(_mm256_srli_epi16(y, 8), t, &bg_odd, &ra_odd);
-  // Per 128-bit half (pixels 0-15 | 16-31): even and odd pixels as B, G, R, A words...
-  const __m256i even_lo = _mm256_unpacklo_epi16(bg_even, ra_even);  // 0 2 4 6 | 16 18 20 22
-  const __m256i even_hi = _mm256_unpackhi_epi16(bg_even, ra_even);  // 8 .. 14 | 24 .. 30
-  const __m256i odd_lo = _mm256_unpacklo_epi16(bg_odd, ra_odd);
-  const __m256i odd_hi = _mm256_unpackhi_epi16(bg_odd, ra_odd);
-  // ...then zipped into pixel order.
-  const __m256i p0 = _mm256_unpacklo_epi32(even_lo, odd_lo);  // 0-3 | 16-19
-  const __m256i p1 = _mm256_unpackhi_epi32(even_lo, odd_lo);  // 4-7 | 20-23
-  const __m256i p2 = _mm256_unpacklo_epi32(even_hi, odd_hi);  // 8-11 | 24-27
-  const __m256i p3 = _mm256_unpackhi_epi32(even_hi, odd_hi);  // 12-15 | 28-31
+  const Rgb even = Parity(_mm256_and_si256(y, _mm256_set1_epi16(0xFF)), t);
+  const Rgb odd = Parity(_mm256_srli_epi16(y, 8), t);
+  // Per 128-bit half (pixels 0-15 | 16-31): bytes of 8 even, then 8 odd pixels...
+  const __m256i blue_green_even = _mm256_packus_epi16(even.blue, even.green);
+  const __m256i blue_green_odd = _mm256_packus_epi16(odd.blue, odd.green);
+  const __m256i red = _mm256_packus_epi16(even.red, odd.red);
+  // ...then each channel in pixel order.
+  const __m256i blue = _mm256_unpacklo_epi8(blue_green_even, blue_green_odd);
+  const __m256i green = _mm256_unpackhi_epi8(blue_green_even, blue_green_odd);
+  const __m256i red_zip = _mm256_shuffle_epi8(
+      red, _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10,
+                            3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+  const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const __m256i bg_lo = _mm256_unpacklo_epi8(blue, green),
+                bg_hi = _mm256_unpackhi_epi8(blue, green);
+  const __m256i ra_lo = _mm256_unpacklo_epi8(red_zip, alpha);
+  const __m256i ra_hi = _mm256_unpackhi_epi8(red_zip, alpha);
+  const __m256i p0 = _mm256_unpacklo_epi16(bg_lo, ra_lo);  // 0-3 | 16-19
+  const __m256i p1 = _mm256_unpackhi_epi16(bg_lo, ra_lo);  // 4-7 | 20-23
+  const __m256i p2 = _mm256_unpacklo_epi16(bg_hi, ra_hi);  // 8-11 | 24-27
+  const __m256i p3 = _mm256_unpackhi_epi16(bg_hi, ra_hi);  // 12-15 | 28-31
   auto* o = reinterpret_cast<__m256i*>(out);
   _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
   _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
