@@ -85,6 +85,10 @@ inline void RowPair32(const uint8_t* top, const uint8_t* bottom, uint8_t* y_top,
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(uv), InOrder(pairs));
 }
 
+// Deals the eight groups of four pixels (or their chroma pairs) to the two halves in turn.
+// A function, not a constant: nothing in this file may run before the processor is checked.
+inline __m256i Deal() { return _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7); }
+
 // The chroma parts of B, G and R for 16 chroma samples (32 pixels), 16-bit lanes in sample
 // order. With B, G, R written as 256 * whole + rest, every rest is a non-negative sum below
 // 65536 (unsigned 16-bit lanes are exact) and every whole part a small number:
@@ -131,7 +135,10 @@ inline Rgb Parity(__m256i y, const ChromaTerms& t) {
 // 32 pixels of one row. Even and odd pixels go separately, so pixel pairs meet their shared
 // chroma sample lane by lane and no widening shuffle is needed; saturating packs clamp.
 inline void Pixels32(const uint8_t* y_row, const ChromaTerms& t, uint8_t* out) {
-  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y_row));
+  // Groups of four pixels dealt to the halves in turn (0-3, 8-11, 16-19, 24-27 | 4-7, ...), so
+  // that after the in-half zips below each register holds eight pixels in order.
+  const __m256i y = _mm256_permutevar8x32_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y_row)), Deal());
   const Rgb even = Parity(_mm256_and_si256(y, _mm256_set1_epi16(0xFF)), t);
   const Rgb odd = Parity(_mm256_srli_epi16(y, 8), t);
   // Per 128-bit half (pixels 0-15 | 16-31): bytes of 8 even, then 8 odd pixels...
@@ -149,15 +156,11 @@ inline void Pixels32(const uint8_t* y_row, const ChromaTerms& t, uint8_t* out) {
                 bg_hi = _mm256_unpackhi_epi8(blue, green);
   const __m256i ra_lo = _mm256_unpacklo_epi8(red_zip, alpha);
   const __m256i ra_hi = _mm256_unpackhi_epi8(red_zip, alpha);
-  const __m256i p0 = _mm256_unpacklo_epi16(bg_lo, ra_lo);  // 0-3 | 16-19
-  const __m256i p1 = _mm256_unpackhi_epi16(bg_lo, ra_lo);  // 4-7 | 20-23
-  const __m256i p2 = _mm256_unpacklo_epi16(bg_hi, ra_hi);  // 8-11 | 24-27
-  const __m256i p3 = _mm256_unpackhi_epi16(bg_hi, ra_hi);  // 12-15 | 28-31
   auto* o = reinterpret_cast<__m256i*>(out);
-  _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
-  _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
-  _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
-  _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+  _mm256_storeu_si256(o, _mm256_unpacklo_epi16(bg_lo, ra_lo));      // pixels 0-7
+  _mm256_storeu_si256(o + 1, _mm256_unpackhi_epi16(bg_lo, ra_lo));  // 8-15
+  _mm256_storeu_si256(o + 2, _mm256_unpacklo_epi16(bg_hi, ra_hi));  // 16-23
+  _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(bg_hi, ra_hi));  // 24-31
 }
 
 // The 16 chroma samples of 32 pixels, as 16-bit lanes in sample order.
@@ -165,13 +168,16 @@ inline void LoadChroma(const Yuv420View& p, size_t row, uint32_t column, __m256i
   const size_t at = row * p.uv_stride;
   if (p.chroma_step == 2) {
     const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.u + at + column));
-    *u = _mm256_and_si256(pairs, _mm256_set1_epi16(0xFF));
-    *v = _mm256_srli_epi16(pairs, 8);
+    const __m256i dealt = _mm256_permutevar8x32_epi32(pairs, Deal());
+    *u = _mm256_and_si256(dealt, _mm256_set1_epi16(0xFF));
+    *v = _mm256_srli_epi16(dealt, 8);
   } else {
-    *u = _mm256_cvtepu8_epi16(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.u + at + column / 2)));
-    *v = _mm256_cvtepu8_epi16(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.v + at + column / 2)));
+    *u = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi16(_mm_loadu_si128(
+                                         reinterpret_cast<const __m128i*>(p.u + at + column / 2))),
+                                     Deal());
+    *v = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi16(_mm_loadu_si128(
+                                         reinterpret_cast<const __m128i*>(p.v + at + column / 2))),
+                                     Deal());
   }
 }
 
