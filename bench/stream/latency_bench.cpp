@@ -15,8 +15,10 @@
 #include "bench/stream/stamped_video.h"
 #include "netplay/stream/client.h"
 #include "netplay/stream/host.h"
+#include "netplay/stream/stream_messages.h"
 #include "netplay/stream/video_decoder.h"
 #include "netplay/stream/video_encoder.h"
+#include "netplay/wire/frame.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/socket.h"
@@ -62,13 +64,18 @@ int RunClients(int count, uint16_t port, const std::string& out_path) {
 }
 
 struct Standalone {
-  std::vector<double> encode_ms, decode_ms;
+  std::vector<double> encode_ms, network_ms, decode_ms;
   double bits_per_second = 0;
 };
 
-// The same pictures through our encoder and decoder alone, one thread each as in the real run.
-Standalone MeasureCodec(int pictures) {
+// The same pictures through our encoder, a loopback connection (the whole VideoFrame message,
+// written by one thread and read by another, as between host and client) and our decoder,
+// each step timed on its own.
+Standalone MeasureSteps(int pictures) {
   Standalone s;
+  platform::Socket sender, receiver;
+  platform::SocketPair(&sender, &receiver);
+  sender.SetNoDelay(true);
   bench::Canvas canvas;
   auto encoder = netplay::CreateEncoder(bench::kWidth, bench::kHeight, netplay::kStreamFrameRate,
                                         netplay::kStreamBitRate);
@@ -82,10 +89,21 @@ Standalone MeasureCodec(int pictures) {
     auto t0 = std::chrono::steady_clock::now();
     encoder->Encode(pixels, bench::kWidth * 4, false, &bytes, &keyframe);
     auto t1 = std::chrono::steady_clock::now();
-    decoder->Decode(bytes.data(), bytes.size(), bench::kWidth, bench::kHeight, &frame);
+    const auto payload = netplay::EncodeVideoFrame({bench::kWidth, bench::kHeight, keyframe},
+                                                   bytes.data(), bytes.size());
+    const auto message = netplay::EncodeFrame(netplay::kVideoFrame, payload.data(), payload.size());
+    std::thread writer([&] { netplay::SendAll(sender, message.data(), message.size()); });
+    netplay::Message got;
+    netplay::ReadMessage(receiver, &got);
+    writer.join();
     auto t2 = std::chrono::steady_clock::now();
+    decoder->Decode(got.payload.data() + netplay::kVideoHeaderSize,
+                    got.payload.size() - netplay::kVideoHeaderSize, bench::kWidth, bench::kHeight,
+                    &frame);
+    auto t3 = std::chrono::steady_clock::now();
     s.encode_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    s.decode_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    s.network_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    s.decode_ms.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
     total += bytes.size();
   }
   s.bits_per_second = 8.0 * static_cast<double>(total) * netplay::kStreamFrameRate / pictures;
@@ -153,9 +171,11 @@ void RunOnce(const std::string& self, int clients, const Standalone& codec) {
               number, kSeconds);
   bench::PrintSpread("SubmitVideo -> on_frame", total);
   bench::PrintSpread("  encode (alone)", codec.encode_ms);
+  bench::PrintSpread("  network (alone)", codec.network_ms);
   bench::PrintSpread("  decode (alone)", codec.decode_ms);
-  std::printf("  %-28s p50 %6.2f ms\n", "  queue + network (rest)",
+  std::printf("  %-28s p50 %6.2f ms\n", "  rest (queues, waking)",
               bench::Percentile(total, 0.5) - bench::Percentile(codec.encode_ms, 0.5) -
+                  bench::Percentile(codec.network_ms, 0.5) -
                   bench::Percentile(codec.decode_ms, 0.5));
   for (int i = 0; i < clients; ++i) {
     std::printf("  client %d: %d pictures shown, %u dropped\n", i + 1, received[i],
@@ -174,7 +194,7 @@ int main(int argc, char** argv) {
   }
   std::printf("stream latency on loopback, %ux%u at 30 pictures a second, %u hardware threads\n",
               bench::kWidth, bench::kHeight, std::thread::hardware_concurrency());
-  const Standalone codec = MeasureCodec(300);
+  const Standalone codec = MeasureSteps(300);
   const std::string self = std::filesystem::absolute(argv[0]).string();
   RunOnce(self, 1, codec);
   RunOnce(self, 3, codec);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "bench/stream/stamped_video.h"
@@ -31,14 +32,14 @@ struct SlowReader {
   std::thread thread;
   // Filled by the thread; read after it ended.
   uint64_t backlog_bytes = 0;  // from resuming to the first picture made after it
-  int pictures = 0, gaps = 0, gaps_resumed_at_keyframe = 0, audio = 0;
+  int pictures = 0, audio = 0;
+  std::vector<std::pair<uint32_t, bool>> shown;  // picture number, keyframe
   int64_t resume_ns = 0;
 
   void Run(const std::map<uint32_t, int64_t>* submitted, std::mutex* lock) {
     auto decoder = netplay::CreateDecoder();
     netplay::Message m;
     netplay::Frame frame;
-    int64_t last = -1;
     bool counting_backlog = false;
     while (netplay::ReadMessage(socket, &m)) {
       while (paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -56,15 +57,11 @@ struct SlowReader {
         continue;
       }
       ++pictures;
-      const int64_t number = bench::ReadStamp(frame);
-      if (last >= 0 && number > last + 1) {
-        ++gaps;
-        gaps_resumed_at_keyframe += keyframe;
-      }
-      last = number;
+      const uint32_t number = bench::ReadStamp(frame);
+      shown.emplace_back(number, keyframe);
       if (counting_backlog) {
         std::lock_guard<std::mutex> hold(*lock);
-        auto it = submitted->find(static_cast<uint32_t>(number));
+        auto it = submitted->find(number);
         if (it != submitted->end() && it->second >= resume_ns) counting_backlog = false;
       }
     }
@@ -87,11 +84,14 @@ int main() {
   std::map<uint32_t, int64_t> submitted;
   std::atomic<int> phase{kBefore};
   std::vector<double> latency[kPhases];
+  std::set<uint32_t> watcher_saw;  // every picture the encoder produced, as the watcher got it
   netplay::ClientCallbacks callbacks;
   callbacks.on_frame = [&](const netplay::Frame& frame) {
     const int64_t now = platform::MonotonicNanos();
     std::lock_guard<std::mutex> hold(lock);
-    auto it = submitted.find(bench::ReadStamp(frame));
+    const uint32_t number = bench::ReadStamp(frame);
+    watcher_saw.insert(number);
+    auto it = submitted.find(number);
     if (it != submitted.end()) {
       latency[phase].push_back(static_cast<double>(now - it->second) / 1e6);
     }
@@ -151,7 +151,17 @@ int main() {
       static_cast<double>(slow.backlog_bytes) / 1048576.0);
   std::printf("  pictures shown %d of %u; %d audio chunks of %u\n", slow.pictures, number,
               slow.audio, number);
-  std::printf("  gaps in its pictures %d, resumed at a keyframe %d\n", slow.gaps,
-              slow.gaps_resumed_at_keyframe);
+  // A gap is a picture the watcher got and the slow client did not; pictures the host never
+  // encoded (dropped at hand-over) are no gap.
+  int gaps = 0, resumed_at_keyframe = 0;
+  for (size_t i = 1; i < slow.shown.size(); ++i) {
+    const uint32_t before = slow.shown[i - 1].first, after = slow.shown[i].first;
+    auto missed = watcher_saw.upper_bound(before);
+    if (missed != watcher_saw.end() && *missed < after) {
+      ++gaps;
+      resumed_at_keyframe += slow.shown[i].second;
+    }
+  }
+  std::printf("  gaps in its pictures %d, resumed at a keyframe %d\n", gaps, resumed_at_keyframe);
   return 0;
 }

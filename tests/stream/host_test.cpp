@@ -421,6 +421,18 @@ TEST(HostLifecycle, StopsWithClientsConnected) {
   EXPECT_FALSE(waiting.Read());
 }
 
+TEST(HostLifecycle, RestartedHostGetsItsPortBack) {
+  uint16_t port;
+  auto host = testing::StartHost(&port);
+  ASSERT_TRUE(host);
+  RawPeer peer(port);
+  ASSERT_EQ(Seat(peer, 1), 1);
+  host.reset();  // the host ends the connection first, so its side lingers in TIME_WAIT
+  EXPECT_FALSE(peer.ReadType(kWelcome));
+  std::string error;
+  EXPECT_TRUE(Host::Start(port, "again", &error)) << error;
+}
+
 TEST(HostLifecycle, SecondHostOnTheSamePortFails) {
   uint16_t port;
   auto host = testing::StartHost(&port);
