@@ -168,6 +168,18 @@ TEST_F(LauncherWindowTest, PlayStartsTheGameHiddenAndReportsItsExitCode) {
   EXPECT_TRUE(WaitFor([&] { return NoticeRed(window.id, "launcher_dismissed") < 0.01; }));
 }
 
+TEST_F(LauncherWindowTest, PageKeysPutTheCursorOnPlay) {
+  GiveGameFiles(folder_.File("game"));
+  folder_.Write(launcher::kLauncherSettingsFile, "page = 3\n");
+  const WindowInfo window = Start({"QUINTORA_STANDIN_EXIT_AFTER=1"});
+  ASSERT_TRUE(display_.Key(window.id, "ctrl+Next"));  // Settings wraps round to Play
+  ASSERT_TRUE(WaitFor([&] {
+    return folder_.Read(launcher::kLauncherSettingsFile).find("page = 0\n") != std::string::npos;
+  }));
+  ASSERT_TRUE(display_.Key(window.id, "space"));
+  EXPECT_TRUE(WaitFor([&] { return GameLog().find("start ") != std::string::npos; }));
+}
+
 TEST_F(LauncherWindowTest, NormalGameEndShowsNoNotice) {
   GiveGameFiles(folder_.File("game"));
   const WindowInfo window = Start({"QUINTORA_STANDIN_EXIT_AFTER=1"});
