@@ -218,6 +218,28 @@ TEST_F(LauncherWindowTest, GameFilesPanelFollowsTheFolder) {
   EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_folder") > 0.3; }));
 }
 
+TEST_F(LauncherWindowTest, SettingsPageSavesEachChange) {
+  folder_.Write(launcher::kLauncherSettingsFile, "page = 3\ngame_folder = \"/media/q\"\n");
+  const WindowInfo window = Start();
+  int width = 0, height = 0;
+  display_.Screenshot(window.id, ScreenshotPath("launcher_settings_folder"), &width, &height);
+  auto game_file = [&] { return folder_.Read(launcher::kGameSettingsFile); };
+  ASSERT_TRUE(display_.Click(window.id, 300, 152));  // "Fullscreen"
+  EXPECT_TRUE(
+      WaitFor([&] { return game_file().find("fullscreen = false\n") != std::string::npos; }));
+  ASSERT_TRUE(display_.Click(window.id, 400, 234));  // the resolution list
+  ASSERT_TRUE(display_.Click(window.id, 400, 300));  // its third item, "3x (3840 x 2160)"
+  EXPECT_TRUE(
+      WaitFor([&] { return game_file().find("resolution_scale = 3\n") != std::string::npos; }));
+  // "Use the game folder next to the launcher", on a row of its own with this font.
+  ASSERT_TRUE(display_.Click(window.id, 450, 417));
+  EXPECT_TRUE(WaitFor([&] {
+    return folder_.Read(launcher::kLauncherSettingsFile).find("game_folder = \"\"\n") !=
+           std::string::npos;
+  }));
+  display_.Screenshot(window.id, ScreenshotPath("launcher_settings_changed"), &width, &height);
+}
+
 TEST_F(LauncherWindowTest, OpensTheLogsFolderWithTheDesktop) {
   fs::create_directory(folder_.File("logs"));
   folder_.Write(launcher::kLauncherSettingsFile, "page = 3\n");
