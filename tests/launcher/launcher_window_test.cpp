@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "install/disc_image.h"
+#include "launcher/launcher.h"
 #include "launcher/settings.h"
 #include "tests/launcher/desktop.h"
+#include "tools/discgen/disc_writer.h"
 
 namespace launcher_test {
 namespace {
@@ -238,6 +241,30 @@ TEST_F(LauncherWindowTest, SettingsPageSavesEachChange) {
            std::string::npos;
   }));
   display_.Screenshot(window.id, ScreenshotPath("launcher_settings_changed"), &width, &height);
+}
+
+TEST_F(LauncherWindowTest, InstallsFromADiscImageThroughThePanel) {
+  const std::string image = tools_.File("Quintora (disc).iso");
+  discgen::DiscSpec disc;
+  disc.files = discgen::GameFiles(install::ExpectedTitleId());
+  std::string error;
+  ASSERT_TRUE(discgen::WriteDiscImage(image, disc, nullptr, &error)) << error;
+  // The file chooser: the player picks the image.
+  tools_.Write("zenity", "#!/bin/sh\necho \"" + image + "\"\n");
+  fs::permissions(tools_.File("zenity"), fs::perms::owner_all);
+  folder_.Write(launcher::kLauncherSettingsFile, "game_folder = \"/media/none\"\n");
+  const WindowInfo window = Start({"PATH=" + tools_.path() + ":" + std::getenv("PATH")});
+  ASSERT_GT(PanelPink(window.id, "launcher_before_install"), 0.3);
+
+  ASSERT_TRUE(display_.Click(window.id, 400, 209));  // "Install from disc image..."
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_installed") < 0.01; }));
+  EXPECT_EQ(launcher::MissingGameFiles(folder_.File("game")), std::vector<std::string>{});
+  // "Game installed. Have fun!" in green, and the default folder saved.
+  EXPECT_GT(ColourShare(window.id, "launcher_installed", 286, 30, 620, 26,
+                        [](int r, int g, int b) { return g > 90 && r < 110 && b < 110; }),
+            0.02);
+  EXPECT_NE(folder_.Read(launcher::kLauncherSettingsFile).find("game_folder = \"\"\n"),
+            std::string::npos);
 }
 
 TEST_F(LauncherWindowTest, OpensTheLogsFolderWithTheDesktop) {
