@@ -207,12 +207,14 @@ bool Launcher::ActionButton(const char* label, bool enabled) {
   ImGui::PushStyleColor(ImGuiCol_Border, kRedText);
   ImGui::PushStyleColor(ImGuiCol_Text, ImVec4{1, 1, 1, 1});
   ImGui::BeginDisabled(!enabled);
-  if (focus_request) {
-    ImGui::SetKeyboardFocusHere();
-    focus_request = false;
-  }
   const bool pressed = ImGui::Button(label, {200 * s, 50 * s});
   ImGui::SetItemDefaultFocus();
+  if (focus_request) {
+    // The keyboard/gamepad cursor moves here and shows, so that A or Space presses the button.
+    ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+    ImGui::GetCurrentContext()->NavDisableHighlight = false;
+    focus_request = false;
+  }
   ImGui::EndDisabled();
   ImGui::PopStyleColor(5);
   ImGui::PopFont();

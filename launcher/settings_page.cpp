@@ -36,8 +36,12 @@ void Launcher::DrawSettingsPage() {
   } else {
     DrawGameFilesButtons();
     if (!settings.game_folder.empty()) {
+      const char* label = "Use the game folder next to the launcher";
       ImGui::SameLine();
-      if (ImGui::Button("Use the game folder next to the launcher")) {
+      // With a wide font the three buttons do not fit one row: the third then starts a new one.
+      const float width = ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2;
+      if (ImGui::GetCursorPosX() + width > ImGui::GetContentRegionMax().x) ImGui::NewLine();
+      if (ImGui::Button(label)) {
         settings.game_folder.clear();
         RecheckGameFiles();
         SaveSettings();

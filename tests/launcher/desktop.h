@@ -181,9 +181,9 @@ class VirtualDisplay {
   std::string name_;
 };
 
-// Where window tests leave their screenshots: build/screenshots.
+// Where window tests leave their screenshots: build/test-screens.
 inline std::string ScreenshotPath(const std::string& name) {
-  return std::string(std::getenv("QUINTORA_BIN")) + "/../screenshots/" + name + ".png";
+  return std::string(std::getenv("QUINTORA_BIN")) + "/../test-screens/" + name + ".png";
 }
 
 }  // namespace launcher_test

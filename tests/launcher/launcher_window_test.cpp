@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "install/disc_image.h"
+#include "launcher/launcher.h"
 #include "launcher/settings.h"
 #include "tests/launcher/desktop.h"
+#include "tools/discgen/disc_writer.h"
 
 namespace launcher_test {
 namespace {
@@ -168,6 +171,18 @@ TEST_F(LauncherWindowTest, PlayStartsTheGameHiddenAndReportsItsExitCode) {
   EXPECT_TRUE(WaitFor([&] { return NoticeRed(window.id, "launcher_dismissed") < 0.01; }));
 }
 
+TEST_F(LauncherWindowTest, PageKeysPutTheCursorOnPlay) {
+  GiveGameFiles(folder_.File("game"));
+  folder_.Write(launcher::kLauncherSettingsFile, "page = 3\n");
+  const WindowInfo window = Start({"QUINTORA_STANDIN_EXIT_AFTER=1"});
+  ASSERT_TRUE(display_.Key(window.id, "ctrl+Next"));  // Settings wraps round to Play
+  ASSERT_TRUE(WaitFor([&] {
+    return folder_.Read(launcher::kLauncherSettingsFile).find("page = 0\n") != std::string::npos;
+  }));
+  ASSERT_TRUE(display_.Key(window.id, "space"));
+  EXPECT_TRUE(WaitFor([&] { return GameLog().find("start ") != std::string::npos; }));
+}
+
 TEST_F(LauncherWindowTest, NormalGameEndShowsNoNotice) {
   GiveGameFiles(folder_.File("game"));
   const WindowInfo window = Start({"QUINTORA_STANDIN_EXIT_AFTER=1"});
@@ -204,6 +219,52 @@ TEST_F(LauncherWindowTest, GameFilesPanelFollowsTheFolder) {
   fs::remove(folder_.File("game/data.big"));
   fs::create_directory(folder_.File("game/data.big"));
   EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_files_folder") > 0.3; }));
+}
+
+TEST_F(LauncherWindowTest, SettingsPageSavesEachChange) {
+  folder_.Write(launcher::kLauncherSettingsFile, "page = 3\ngame_folder = \"/media/q\"\n");
+  const WindowInfo window = Start();
+  int width = 0, height = 0;
+  display_.Screenshot(window.id, ScreenshotPath("launcher_settings_folder"), &width, &height);
+  auto game_file = [&] { return folder_.Read(launcher::kGameSettingsFile); };
+  ASSERT_TRUE(display_.Click(window.id, 300, 152));  // "Fullscreen"
+  EXPECT_TRUE(
+      WaitFor([&] { return game_file().find("fullscreen = false\n") != std::string::npos; }));
+  ASSERT_TRUE(display_.Click(window.id, 400, 234));  // the resolution list
+  ASSERT_TRUE(display_.Click(window.id, 400, 300));  // its third item, "3x (3840 x 2160)"
+  EXPECT_TRUE(
+      WaitFor([&] { return game_file().find("resolution_scale = 3\n") != std::string::npos; }));
+  // "Use the game folder next to the launcher", on a row of its own with this font.
+  ASSERT_TRUE(display_.Click(window.id, 450, 417));
+  EXPECT_TRUE(WaitFor([&] {
+    return folder_.Read(launcher::kLauncherSettingsFile).find("game_folder = \"\"\n") !=
+           std::string::npos;
+  }));
+  display_.Screenshot(window.id, ScreenshotPath("launcher_settings_changed"), &width, &height);
+}
+
+TEST_F(LauncherWindowTest, InstallsFromADiscImageThroughThePanel) {
+  const std::string image = tools_.File("Quintora (disc).iso");
+  discgen::DiscSpec disc;
+  disc.files = discgen::GameFiles(install::ExpectedTitleId());
+  std::string error;
+  ASSERT_TRUE(discgen::WriteDiscImage(image, disc, nullptr, &error)) << error;
+  // The file chooser: the player picks the image.
+  tools_.Write("zenity", "#!/bin/sh\necho \"" + image + "\"\n");
+  fs::permissions(tools_.File("zenity"), fs::perms::owner_all);
+  folder_.Write(launcher::kLauncherSettingsFile, "game_folder = \"/media/none\"\n");
+  const WindowInfo window = Start({"PATH=" + tools_.path() + ":" + std::getenv("PATH")});
+  ASSERT_GT(PanelPink(window.id, "launcher_before_install"), 0.3);
+
+  ASSERT_TRUE(display_.Click(window.id, 400, 209));  // "Install from disc image..."
+  EXPECT_TRUE(WaitFor([&] { return PanelPink(window.id, "launcher_installed") < 0.01; }));
+  EXPECT_EQ(launcher::MissingGameFiles(folder_.File("game")), std::vector<std::string>{});
+  // "Game installed. Have fun!" in green, and the default folder saved.
+  EXPECT_GT(ColourShare(window.id, "launcher_installed", 286, 30, 620, 26,
+                        [](int r, int g, int b) { return g > 90 && r < 110 && b < 110; }),
+            0.02);
+  EXPECT_NE(folder_.Read(launcher::kLauncherSettingsFile).find("game_folder = \"\"\n"),
+            std::string::npos);
 }
 
 TEST_F(LauncherWindowTest, OpensTheLogsFolderWithTheDesktop) {
