@@ -135,18 +135,33 @@ class QuintoraNet : public testing::Test {
   // nothing.
   std::optional<Screenshot> ShootUntil(const XWindow& window, const std::string& name,
                                        const std::function<bool(const Screenshot&)>& good) {
-    std::optional<Screenshot> shot;
+    last_shot_.reset();
     const bool held = WaitUntil(
         [&] {
-          shot = x_->Shoot(window, ScreenshotFolder() + "/" + name);
-          return shot && good(*shot);
+          auto shot = x_->Shoot(window, ScreenshotFolder() + "/" + name);
+          if (shot) last_shot_ = std::move(shot);
+          return shot && good(*last_shot_);
         },
         kChangeMs);
-    return held ? shot : std::nullopt;
+    return held ? last_shot_ : std::nullopt;
+  }
+
+  // What the last screenshot showed in the four seats' bands, for failure messages.
+  std::string LastBands() const {
+    if (!last_shot_) return "no screenshot could be taken";
+    std::string text = std::to_string(last_shot_->width) + "x" +
+                       std::to_string(last_shot_->height) + ", band colours:";
+    for (int band = 0; band < 4 && last_shot_->width >= 1280 && last_shot_->height >= 700; ++band) {
+      const auto rgb = last_shot_->Mean(20 + 320 * band, 20, 280, 680);
+      text += " (" + std::to_string(int(rgb[0])) + "," + std::to_string(int(rgb[1])) + "," +
+              std::to_string(int(rgb[2])) + ")";
+    }
+    return text;
   }
 
   Watchdog watchdog_{120};  // declared first: it outlives the display and the programs
   std::unique_ptr<XSession> x_;
+  std::optional<Screenshot> last_shot_;
 };
 
 TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
@@ -175,7 +190,7 @@ TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
            Bright(s.Mean(340, 20, 280, 680)) && Dark(s.Mean(660, 20, 280, 680)) &&
            Bright(s.Mean(980, 20, 280, 680));
   });
-  ASSERT_TRUE(shot) << "seats 1, 2 and 4 never showed bright with seat 3 dark";
+  ASSERT_TRUE(shot) << "seats 1, 2 and 4 never showed bright with seat 3 dark; " << LastBands();
 
   // Holding A on the controller: the fourth band turns green and the tone reaches the joiner.
   size_t mark = 0;
@@ -184,7 +199,7 @@ TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
   EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, kChangeMs));
   shot = ShootUntil(*joined, "joiner_button_held.png",
                     [](const Screenshot& s) { return Green(s.Mean(980, 20, 280, 680)); });
-  ASSERT_TRUE(shot);
+  ASSERT_TRUE(shot) << "seat 4 never turned green; " << LastBands();
   EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
   EXPECT_FALSE(Green(shot->Mean(20, 20, 280, 680)));
 
@@ -204,7 +219,7 @@ TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
   ASSERT_TRUE(x_->WaitForTitle("Quintora online", kStartMs));
   shot = ShootUntil(*joined, "joiner_after_host_closed.png",
                     [](const Screenshot& s) { return Bright(s.Mean(20, 20, 280, 680)); });
-  EXPECT_TRUE(shot) << "the last picture did not stay";
+  EXPECT_TRUE(shot) << "the last picture did not stay; " << LastBands();
   EXPECT_TRUE(joiner->Running()) << "the box waits for the player";
   DismissBox();
   EXPECT_EQ(joiner->Wait(kEndMs), 0);
@@ -226,9 +241,9 @@ TEST_F(QuintoraNet, WaitRetriesUntilALateHostComesUp) {
   ASSERT_TRUE(joined) << joiner->Stderr();
   ASSERT_TRUE(x_->Raise(*joined));
   // The title comes with the roster; the first picture may follow a little later.
-  EXPECT_TRUE(ShootUntil(*joined, "joiner_late_host.png", [](const Screenshot& s) {
-    return Bright(s.Mean(980, 20, 280, 680));
-  })) << "seat 4 never showed bright";
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_late_host.png",
+                         [](const Screenshot& s) { return Bright(s.Mean(980, 20, 280, 680)); }))
+      << "seat 4 never showed bright; " << LastBands();
 
   // The player closes the window: no box, exit 0; the host carries on.
   ASSERT_TRUE(x_->Close(*joined));
@@ -269,15 +284,18 @@ TEST_F(QuintoraNet, KeyboardCountsOnlyInTheFocusedWindow) {
   ASSERT_TRUE(x_->Raise(*joined));
   auto shot = ShootUntil(*joined, "joiner_host_key_held.png",
                          [](const Screenshot& s) { return Green(s.Mean(20, 20, 280, 680)); });
-  ASSERT_TRUE(shot);
+  ASSERT_TRUE(shot) << "seat 1 never turned green; " << LastBands();
   EXPECT_FALSE(Green(shot->Mean(340, 20, 280, 680)));
 
   // Moving the focus to the joiner's window: the host no longer reads the held key, the joiner
   // does, and sends it as seat 1's pad.
   ASSERT_TRUE(x_->Key(*joined, "keydown", "Up"));
-  EXPECT_TRUE(ShootUntil(*joined, "joiner_own_key_held.png", [](const Screenshot& s) {
-    return Green(s.Mean(340, 20, 280, 680)) && !Green(s.Mean(20, 20, 280, 680));
-  }));
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_own_key_held.png",
+                         [](const Screenshot& s) {
+                           return Green(s.Mean(340, 20, 280, 680)) &&
+                                  !Green(s.Mean(20, 20, 280, 680));
+                         }))
+      << "seat 2 never turned green alone; " << LastBands();
   ASSERT_TRUE(x_->Key(*joined, "keyup", "Up"));
   ASSERT_TRUE(x_->Key(*joined, "keyup", "z"));
 }
@@ -298,7 +316,7 @@ TEST_F(QuintoraNet, PictureIsLetterboxedInAResizedWindow) {
     return s.width == 1000 && s.height == 1000 && black(s.Mean(0, 0, 1000, 218)) &&
            black(s.Mean(0, 782, 1000, 218)) && Bright(s.Mean(0, 222, 240, 556));
   });
-  ASSERT_TRUE(shot);
+  ASSERT_TRUE(shot) << "never letterboxed; last screenshot " << LastBands();
   EXPECT_GT(shot->Mean(0, 220, 1000, 1)[1], 15);  // the first picture row
   EXPECT_GT(shot->Mean(0, 780, 1000, 1)[1], 15);  // the last one
 }

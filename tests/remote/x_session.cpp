@@ -327,16 +327,21 @@ bool XSession::Raise(const XWindow& window) {
 }
 
 std::optional<Screenshot> XSession::Shoot(const XWindow& window, const std::string& png_path) {
-  if (!Tool({"import", "-window", std::to_string(window.id), png_path})) return std::nullopt;
+  // Taken and read in the session's own folder; only then put where people look, in one step.
+  const std::string png = folder() + "/shot.png";
+  if (!Tool({"import", "-window", std::to_string(window.id), png})) return std::nullopt;
   const std::string raw = folder() + "/shot.rgb";
-  if (!Tool({"convert", png_path, "-depth", "8", "rgb:" + raw})) return std::nullopt;
-  const auto size = Tool({"identify", "-format", "%w %h", png_path});
+  if (!Tool({"convert", png, "-depth", "8", "rgb:" + raw})) return std::nullopt;
+  const auto size = Tool({"identify", "-format", "%w %h", png});
   if (!size) return std::nullopt;
   Screenshot shot;
   std::istringstream(*size) >> shot.width >> shot.height;
   const std::string bytes = ReadFile(raw);
   if (shot.width <= 0 || bytes.size() != size_t(shot.width) * shot.height * 3) return std::nullopt;
   shot.rgb.assign(bytes.begin(), bytes.end());
+  std::error_code ignored;
+  fs::copy_file(png, png_path + ".part", fs::copy_options::overwrite_existing, ignored);
+  fs::rename(png_path + ".part", png_path, ignored);
   return shot;
 }
 
