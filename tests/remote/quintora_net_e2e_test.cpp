@@ -131,18 +131,19 @@ class QuintoraNet : public testing::Test {
         kChangeMs);
   }
 
-  // Screenshots the window (kept under its name) until good holds for one; that one, or
-  // nothing.
+  // Screenshots the window until good holds for one; that one, or nothing. The last one taken
+  // is kept under name in the screenshot folder.
   std::optional<Screenshot> ShootUntil(const XWindow& window, const std::string& name,
                                        const std::function<bool(const Screenshot&)>& good) {
     last_shot_.reset();
     const bool held = WaitUntil(
         [&] {
-          auto shot = x_->Shoot(window, ScreenshotFolder() + "/" + name);
+          auto shot = x_->Grab(window);
           if (shot) last_shot_ = std::move(shot);
           return shot && good(*last_shot_);
         },
         kChangeMs);
+    if (last_shot_) x_->Save(*last_shot_, ScreenshotFolder() + "/" + name);
     return held ? last_shot_ : std::nullopt;
   }
 

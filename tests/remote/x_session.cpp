@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 
 #include <atomic>
@@ -326,23 +327,52 @@ bool XSession::Raise(const XWindow& window) {
   return Tool({"xdotool", "windowraise", std::to_string(window.id)}).has_value();
 }
 
-std::optional<Screenshot> XSession::Shoot(const XWindow& window, const std::string& png_path) {
-  // Taken and read in the session's own folder; only then put where people look, in one step.
-  const std::string png = folder() + "/shot.png";
-  if (!Tool({"import", "-window", std::to_string(window.id), png})) return std::nullopt;
-  const std::string raw = folder() + "/shot.rgb";
-  if (!Tool({"convert", png, "-depth", "8", "rgb:" + raw})) return std::nullopt;
-  const auto size = Tool({"identify", "-format", "%w %h", png});
-  if (!size) return std::nullopt;
+std::optional<Screenshot> XSession::Grab(const XWindow& window) {
+  // Read straight from the server: a busy machine makes a helper program per picture far too
+  // slow to follow what the window shows.
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(connection_, window.id, &attributes)) return std::nullopt;
+  XImage* image = XGetImage(connection_, window.id, 0, 0, attributes.width, attributes.height,
+                            AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  const auto shift = [](unsigned long mask) {
+    int bits = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++bits;
+    }
+    return bits;
+  };
+  const int shifts[3] = {shift(image->red_mask), shift(image->green_mask), shift(image->blue_mask)};
   Screenshot shot;
-  std::istringstream(*size) >> shot.width >> shot.height;
-  const std::string bytes = ReadFile(raw);
-  if (shot.width <= 0 || bytes.size() != size_t(shot.width) * shot.height * 3) return std::nullopt;
-  shot.rgb.assign(bytes.begin(), bytes.end());
-  std::error_code ignored;
-  fs::copy_file(png, png_path + ".part", fs::copy_options::overwrite_existing, ignored);
-  fs::rename(png_path + ".part", png_path, ignored);
+  shot.width = image->width;
+  shot.height = image->height;
+  shot.rgb.resize(size_t(shot.width) * shot.height * 3);
+  uint8_t* out = shot.rgb.data();
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      for (const int bits : shifts) *out++ = uint8_t(pixel >> bits);
+    }
+  }
+  XDestroyImage(image);
   return shot;
+}
+
+bool XSession::Save(const Screenshot& shot, const std::string& png_path) {
+  const std::string raw = folder() + "/shot.rgb";
+  {
+    std::ofstream out(raw, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+    if (!out) return false;
+  }
+  // Written beside and then renamed, so that a reader never sees half a picture.
+  const std::string part = png_path + ".part.png";
+  const std::string size = std::to_string(shot.width) + "x" + std::to_string(shot.height);
+  if (!Tool({"convert", "-size", size, "-depth", "8", "rgb:" + raw, part})) return false;
+  std::error_code error;
+  fs::rename(part, png_path, error);
+  return !error;
 }
 
 }  // namespace remote_test

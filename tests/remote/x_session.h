@@ -98,8 +98,10 @@ class XSession {
   bool Press(const XWindow& window, const std::string& key) { return Key(window, "key", key); }
   bool Resize(const XWindow& window, int width, int height);
   bool Raise(const XWindow& window);
-  // Saves a PNG at png_path and returns the pixels.
-  std::optional<Screenshot> Shoot(const XWindow& window, const std::string& png_path);
+  // What the window shows now, as on the screen (a window on top of it shows too).
+  std::optional<Screenshot> Grab(const XWindow& window);
+  // Keeps a screenshot as a PNG for people to look at.
+  bool Save(const Screenshot& shot, const std::string& png_path);
 
  private:
   // Runs a helper tool to its end; its stdout when it succeeded.
