@@ -375,4 +375,10 @@ bool XSession::Save(const Screenshot& shot, const std::string& png_path) {
   return !error;
 }
 
+std::optional<Screenshot> XSession::Shoot(const XWindow& window, const std::string& png_path) {
+  auto shot = Grab(window);
+  if (shot) Save(*shot, png_path);
+  return shot;
+}
+
 }  // namespace remote_test

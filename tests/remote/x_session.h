@@ -102,6 +102,8 @@ class XSession {
   std::optional<Screenshot> Grab(const XWindow& window);
   // Keeps a screenshot as a PNG for people to look at.
   bool Save(const Screenshot& shot, const std::string& png_path);
+  // Grab and Save in one: the pixels, also kept at png_path.
+  std::optional<Screenshot> Shoot(const XWindow& window, const std::string& png_path);
 
  private:
   // Runs a helper tool to its end; its stdout when it succeeded.
