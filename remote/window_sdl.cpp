@@ -56,12 +56,15 @@ class WindowSdl : public Window {
     // Without controller support the keyboard still works.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystems_ |= SDL_INIT_GAMECONTROLLER;
     wake_event_ = SDL_RegisterEvents(1);
+    // Hidden until the renderer exists: an OpenGL renderer replaces the window with a new one,
+    // and the first one would otherwise flash up and vanish.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               1280, 720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                               1280, 720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) return Fail(error);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return Fail(error);
+    SDL_ShowWindow(window_);
     Paint();
     return true;
   }

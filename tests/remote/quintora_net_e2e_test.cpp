@@ -19,6 +19,13 @@ namespace remote_test {
 namespace {
 
 constexpr char kClosedMessage[] = "Disconnected: host closed the game";
+// Bounds for a busy machine (other tests build, encode and run displays at the same time):
+// a program starting and its window or box coming up, a program ending, a change on screen.
+constexpr int kStartMs = 30000;
+constexpr int kEndMs = 15000;
+constexpr int kChangeMs = 15000;
+// Sound at 48 kHz, 16-bit stereo.
+constexpr size_t kSoundBytesPerMs = 48 * 4;
 
 std::string Program() { return std::string(std::getenv("QUINTORA_BIN")) + "/quintora_net"; }
 
@@ -96,96 +103,127 @@ class QuintoraNet : public testing::Test {
   }
 
   // Dismisses the one message box on the display with Return; its text is the program's
-  // stderr line.
+  // stderr line. A key that comes before the box reads keys is lost, so it is pressed again
+  // while the box stays.
   void DismissBox() {
-    const auto box = x_->WaitForTitle("Quintora online", 10000);
+    const auto box = x_->WaitForTitle("Quintora online", kStartMs);
     ASSERT_TRUE(box) << "no message box appeared";
-    ASSERT_TRUE(x_->Press(*box, "Return"));
+    bool gone = false;
+    for (int press = 0; press < 5 && !gone; ++press) {
+      x_->Press(*box, "Return");
+      gone = WaitUntil([&] { return !x_->Shown(*box); }, 3000);
+    }
+    ASSERT_TRUE(gone) << "the message box stayed after Return";
   }
 
-  // Screenshots the window (kept under its name) until good holds for one, up to 10 s; that
-  // one, or nothing.
+  // Waits until the sound captured from *mark on holds only silence for 400 ms; *mark moves past
+  // whatever was still loud.
+  bool SilenceFollows(const std::string& sound, size_t* mark) {
+    return WaitUntil(
+        [&] {
+          size_t end = 0;
+          if (Loudest(sound, *mark, &end) != 0) {
+            *mark = end;
+            return false;
+          }
+          return end >= *mark + 400 * kSoundBytesPerMs;
+        },
+        kChangeMs);
+  }
+
+  // Screenshots the window until good holds for one; that one, or nothing. The last one taken
+  // is kept under name in the screenshot folder.
   std::optional<Screenshot> ShootUntil(const XWindow& window, const std::string& name,
                                        const std::function<bool(const Screenshot&)>& good) {
-    std::optional<Screenshot> shot;
+    last_shot_.reset();
     const bool held = WaitUntil(
         [&] {
-          shot = x_->Shoot(window, ScreenshotFolder() + "/" + name);
-          return shot && good(*shot);
+          auto shot = x_->Grab(window);
+          if (shot) last_shot_ = std::move(shot);
+          return shot && good(*last_shot_);
         },
-        10000);
-    return held ? shot : std::nullopt;
+        kChangeMs);
+    if (last_shot_) x_->Save(*last_shot_, ScreenshotFolder() + "/" + name);
+    return held ? last_shot_ : std::nullopt;
   }
 
+  // What the last screenshot showed in the four seats' bands, for failure messages.
+  std::string LastBands() const {
+    if (!last_shot_) return "no screenshot could be taken";
+    std::string text = std::to_string(last_shot_->width) + "x" +
+                       std::to_string(last_shot_->height) + ", band colours:";
+    for (int band = 0; band < 4 && last_shot_->width >= 1280 && last_shot_->height >= 700; ++band) {
+      const auto rgb = last_shot_->Mean(20 + 320 * band, 20, 280, 680);
+      text += " (" + std::to_string(int(rgb[0])) + "," + std::to_string(int(rgb[1])) + "," +
+              std::to_string(int(rgb[2])) + ")";
+    }
+    return text;
+  }
+
+  Watchdog watchdog_{120};  // declared first: it outlives the display and the programs
   std::unique_ptr<XSession> x_;
+  std::optional<Screenshot> last_shot_;
 };
 
 TEST_F(QuintoraNet, JoinerShowsPictureRosterAndToneUntilHostCloses) {
   const uint16_t port = FreePort();
   auto host = TestHost(port);
-  const auto host_window = x_->WaitForTitle("Quintora online - test host", 10000);
+  const auto host_window = x_->WaitForTitle("Quintora online - test host", kStartMs);
   ASSERT_TRUE(host_window) << host->Stderr();
 
   const std::string sound = x_->folder() + "/joiner.raw";
   auto joiner = x_->Run(Program(), {"--name", "Ben", "--join", "127.0.0.1:" + std::to_string(port)},
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound});
-  auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Ben", 15000);
+  auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Ben", kStartMs);
   ASSERT_TRUE(joined) << joiner->Stderr();
 
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
   std::string error;
   auto vic = std::make_unique<ControllerPlayer>(port, &error);
   ASSERT_TRUE(vic->ok()) << error << SDL_GetError();
-  joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Ben P4:Vic", 10000);
+  joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Ben P4:Vic", kChangeMs);
   ASSERT_TRUE(joined);
 
   // The joiner shows the host's picture: seats 1, 2 and 4 bright, seat 3 dark.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_TRUE(x_->Raise(*joined));
-  auto shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_roster.png");
-  ASSERT_TRUE(shot);
-  ASSERT_EQ(shot->width, 1280);
-  ASSERT_EQ(shot->height, 720);
-  EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
-  EXPECT_TRUE(Bright(shot->Mean(340, 20, 280, 680)));
-  EXPECT_TRUE(Dark(shot->Mean(660, 20, 280, 680)));
-  EXPECT_TRUE(Bright(shot->Mean(980, 20, 280, 680)));
+  auto shot = ShootUntil(*joined, "joiner_roster.png", [](const Screenshot& s) {
+    return s.width == 1280 && s.height == 720 && Bright(s.Mean(20, 20, 280, 680)) &&
+           Bright(s.Mean(340, 20, 280, 680)) && Dark(s.Mean(660, 20, 280, 680)) &&
+           Bright(s.Mean(980, 20, 280, 680));
+  });
+  ASSERT_TRUE(shot) << "seats 1, 2 and 4 never showed bright with seat 3 dark; " << LastBands();
 
   // Holding A on the controller: the fourth band turns green and the tone reaches the joiner.
   size_t mark = 0;
   Loudest(sound, 0, &mark);
   vic->HoldA(true);
-  EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, kChangeMs));
   shot = ShootUntil(*joined, "joiner_button_held.png",
                     [](const Screenshot& s) { return Green(s.Mean(980, 20, 280, 680)); });
-  ASSERT_TRUE(shot);
+  ASSERT_TRUE(shot) << "seat 4 never turned green; " << LastBands();
   EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
   EXPECT_FALSE(Green(shot->Mean(20, 20, 280, 680)));
 
-  // Released: silence follows, with no fade.
+  // Released: exact silence follows, with no fade.
   vic->HoldA(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  Loudest(sound, 0, &mark);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(Loudest(sound, mark, &mark), 0);
+  EXPECT_TRUE(SilenceFollows(sound, &mark)) << "the tone went on after the release";
   vic.reset();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   // Closing the host's window ends the game for the joiner.
   ASSERT_TRUE(x_->Close(*host_window));
-  EXPECT_EQ(host->Wait(10000), 0);
-  ASSERT_TRUE(
-      WaitUntil([&] { return joiner->Stderr().find(kClosedMessage) != std::string::npos; }, 10000))
+  EXPECT_EQ(host->Wait(kEndMs), 0);
+  ASSERT_TRUE(WaitUntil([&] { return joiner->Stderr().find(kClosedMessage) != std::string::npos; },
+                        kChangeMs))
       << joiner->Stderr();
   // The last picture stays behind the box.
-  ASSERT_TRUE(x_->WaitForTitle("Quintora online", 10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_after_host_closed.png");
-  ASSERT_TRUE(shot);
-  EXPECT_TRUE(Bright(shot->Mean(20, 20, 280, 680)));
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online", kStartMs));
+  shot = ShootUntil(*joined, "joiner_after_host_closed.png",
+                    [](const Screenshot& s) { return Bright(s.Mean(20, 20, 280, 680)); });
+  EXPECT_TRUE(shot) << "the last picture did not stay; " << LastBands();
   EXPECT_TRUE(joiner->Running()) << "the box waits for the player";
   DismissBox();
-  EXPECT_EQ(joiner->Wait(10000), 0);
+  EXPECT_EQ(joiner->Wait(kEndMs), 0);
 }
 
 TEST_F(QuintoraNet, WaitRetriesUntilALateHostComesUp) {
@@ -195,21 +233,22 @@ TEST_F(QuintoraNet, WaitRetriesUntilALateHostComesUp) {
                          "Ben", "--slot", "3"},
                         // No sound device opens: the joiner runs silent, otherwise the same.
                         {"SDL_AUDIODRIVER=no-such-driver"});
-  ASSERT_TRUE(x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000));
+  ASSERT_TRUE(
+      x_->WaitForTitle("Quintora online - waiting for the host's game to start...", kStartMs));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(joiner->Running());
   auto host = TestHost(port);
-  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P4:Ben", 15000);
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P4:Ben", kStartMs);
   ASSERT_TRUE(joined) << joiner->Stderr();
   ASSERT_TRUE(x_->Raise(*joined));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const auto shot = x_->Shoot(*joined, ScreenshotFolder() + "/joiner_late_host.png");
-  ASSERT_TRUE(shot);
-  EXPECT_TRUE(Bright(shot->Mean(980, 20, 280, 680)));
+  // The title comes with the roster; the first picture may follow a little later.
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_late_host.png",
+                         [](const Screenshot& s) { return Bright(s.Mean(980, 20, 280, 680)); }))
+      << "seat 4 never showed bright; " << LastBands();
 
   // The player closes the window: no box, exit 0; the host carries on.
   ASSERT_TRUE(x_->Close(*joined));
-  EXPECT_EQ(joiner->Wait(10000), 0);
+  EXPECT_EQ(joiner->Wait(kEndMs), 0);
   EXPECT_EQ(joiner->Stderr().find(kClosedMessage), std::string::npos);
   EXPECT_TRUE(host->Running());
 }
@@ -219,42 +258,45 @@ TEST_F(QuintoraNet, ClosingTheWindowWhileRetryingExitsQuietly) {
   auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "30"},
                         {"SDL_AUDIODRIVER=dummy"});
   const auto waiting =
-      x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000);
-  ASSERT_TRUE(waiting);
+      x_->WaitForTitle("Quintora online - waiting for the host's game to start...", kStartMs);
+  ASSERT_TRUE(waiting) << joiner->Stderr();
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   ASSERT_TRUE(x_->Close(*waiting));
-  EXPECT_EQ(joiner->Wait(5000), 0);
+  EXPECT_EQ(joiner->Wait(kEndMs), 0);
   EXPECT_EQ(joiner->Stderr().find("could not connect"), std::string::npos);
 }
 
 TEST_F(QuintoraNet, KeyboardCountsOnlyInTheFocusedWindow) {
   const uint16_t port = FreePort();
   auto host = TestHost(port);
-  const auto host_window = x_->WaitForTitle("Quintora online - test host", 10000);
+  const auto host_window = x_->WaitForTitle("Quintora online - test host", kStartMs);
   ASSERT_TRUE(host_window) << host->Stderr();
   const std::string sound = x_->folder() + "/joiner.raw";
   auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound});
-  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", 15000);
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", kStartMs);
   ASSERT_TRUE(joined) << joiner->Stderr();
 
   // Z is A: held in the test host's window it plays seat 0, which every client hears.
   size_t mark = 0;
   Loudest(sound, 0, &mark);
   ASSERT_TRUE(x_->Key(*host_window, "keydown", "z"));
-  EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return Loudest(sound, mark, &mark) >= 5900; }, kChangeMs));
   ASSERT_TRUE(x_->Raise(*joined));
   auto shot = ShootUntil(*joined, "joiner_host_key_held.png",
                          [](const Screenshot& s) { return Green(s.Mean(20, 20, 280, 680)); });
-  ASSERT_TRUE(shot);
+  ASSERT_TRUE(shot) << "seat 1 never turned green; " << LastBands();
   EXPECT_FALSE(Green(shot->Mean(340, 20, 280, 680)));
 
   // Moving the focus to the joiner's window: the host no longer reads the held key, the joiner
   // does, and sends it as seat 1's pad.
   ASSERT_TRUE(x_->Key(*joined, "keydown", "Up"));
-  EXPECT_TRUE(ShootUntil(*joined, "joiner_own_key_held.png", [](const Screenshot& s) {
-    return Green(s.Mean(340, 20, 280, 680)) && !Green(s.Mean(20, 20, 280, 680));
-  }));
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_own_key_held.png",
+                         [](const Screenshot& s) {
+                           return Green(s.Mean(340, 20, 280, 680)) &&
+                                  !Green(s.Mean(20, 20, 280, 680));
+                         }))
+      << "seat 2 never turned green alone; " << LastBands();
   ASSERT_TRUE(x_->Key(*joined, "keyup", "Up"));
   ASSERT_TRUE(x_->Key(*joined, "keyup", "z"));
 }
@@ -262,10 +304,10 @@ TEST_F(QuintoraNet, KeyboardCountsOnlyInTheFocusedWindow) {
 TEST_F(QuintoraNet, PictureIsLetterboxedInAResizedWindow) {
   const uint16_t port = FreePort();
   auto host = TestHost(port);
-  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000)) << host->Stderr();
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", kStartMs)) << host->Stderr();
   auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
                         {"SDL_AUDIODRIVER=dummy"});
-  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", 15000);
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", kStartMs);
   ASSERT_TRUE(joined) << joiner->Stderr();
   ASSERT_TRUE(x_->Raise(*joined));
   ASSERT_TRUE(x_->Resize(*joined, 1000, 1000));
@@ -275,7 +317,7 @@ TEST_F(QuintoraNet, PictureIsLetterboxedInAResizedWindow) {
     return s.width == 1000 && s.height == 1000 && black(s.Mean(0, 0, 1000, 218)) &&
            black(s.Mean(0, 782, 1000, 218)) && Bright(s.Mean(0, 222, 240, 556));
   });
-  ASSERT_TRUE(shot);
+  ASSERT_TRUE(shot) << "never letterboxed; last screenshot " << LastBands();
   EXPECT_GT(shot->Mean(0, 220, 1000, 1)[1], 15);  // the first picture row
   EXPECT_GT(shot->Mean(0, 780, 1000, 1)[1], 15);  // the last one
 }
@@ -286,22 +328,23 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
   auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
                         {"SDL_AUDIODRIVER=dummy"});
   DismissBox();
-  EXPECT_EQ(joiner->Wait(10000), 1);
+  EXPECT_EQ(joiner->Wait(kEndMs), 1);
   EXPECT_TRUE(HasLines(joiner->Stderr(), "could not connect to 127.0.0.1\n")) << joiner->Stderr();
 
   // A negative wait shows the waiting title but makes one attempt only.
   joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "-5"},
                    {"SDL_AUDIODRIVER=dummy"});
-  EXPECT_TRUE(x_->WaitForTitle("Quintora online - waiting for the host's game to start...", 10000));
+  EXPECT_TRUE(
+      x_->WaitForTitle("Quintora online - waiting for the host's game to start...", kStartMs));
   DismissBox();
-  EXPECT_EQ(joiner->Wait(10000), 1);
+  EXPECT_EQ(joiner->Wait(kEndMs), 1);
 
   // A second test host on a port in use.
   auto host = TestHost(port);
-  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", 10000)) << host->Stderr();
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", kStartMs)) << host->Stderr();
   auto second = TestHost(port);
   DismissBox();
-  EXPECT_EQ(second->Wait(10000), 1);
+  EXPECT_EQ(second->Wait(kEndMs), 1);
   EXPECT_TRUE(HasLines(second->Stderr(), "could not listen on port " + std::to_string(port) +
                                              " (is another game or lobby using it?)\n"))
       << second->Stderr();
@@ -317,12 +360,13 @@ TEST_F(QuintoraNet, UnknownHostFailsAtOnceDespiteWait) {
       x_->Run("/usr/bin/unshare", {"-n", Program(), "--join", "nowhere.invalid", "--wait", "30"},
               {"SDL_AUDIODRIVER=dummy"});
   DismissBox();
-  EXPECT_EQ(joiner->Wait(10000), 1);
+  EXPECT_EQ(joiner->Wait(kEndMs), 1);
   EXPECT_TRUE(HasLines(joiner->Stderr(), "could not find nowhere.invalid\n")) << joiner->Stderr();
 }
 
 // Without a display the boxes are only their stderr lines.
 TEST(QuintoraNetHeadless, UsageAndErrorsExitOne) {
+  Watchdog watchdog(120);
   const std::string usage = std::string(
       "quintora_net --join <address>[:port] [--name <name>] [--slot <1-3>] [--wait <seconds>]\n"
       "quintora_net --test-host [--port <port>] [--name <name>]\n");
@@ -350,11 +394,13 @@ TEST(QuintoraNetHeadless, UsageAndErrorsExitOne) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     platform::SpawnOptions options;
     options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"};
+    options.new_process_group = true;
     std::string error;
     auto child = platform::SpawnProcess("/bin/sh", args, options, &error);
     ASSERT_TRUE(child) << error;
-    EXPECT_EQ(child->Wait(20000), 1);
-    EXPECT_TRUE(HasLines(ReadFile(err), c.stderr_text)) << ReadFile(err);
+    TestProgram program(std::move(child), err);
+    EXPECT_EQ(program.Wait(20000), 1);
+    EXPECT_TRUE(HasLines(program.Stderr(), c.stderr_text)) << program.Stderr();
   }
 }
 

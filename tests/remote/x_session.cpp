@@ -1,11 +1,19 @@
 #include "tests/remote/x_session.h"
 
-#include <X11/Xlib.h>
+// gtest before Xlib, whose macros (None, Bool...) clash with names in gtest.
+#include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +23,25 @@
 
 namespace remote_test {
 namespace fs = std::filesystem;
+namespace {
+
+// Children get SIGKILL when the test process ends, even by exit() or a crash, so none is left
+// holding the runner's output pipe. Their stdout goes to a file for the same reason.
+constexpr char kEndWithTest[] = "setpriv --pdeathsig KILL --";
+
+// The process groups of the programs running now, for the watchdog to end.
+std::mutex groups_lock;
+std::set<int> groups;
+
+// Xlib's default handler exits the process on any error, such as a window that went away
+// between being listed and being used; here an error only makes that call fail.
+std::atomic<unsigned long> x_errors{0};
+int CountXError(Display*, XErrorEvent*) {
+  ++x_errors;
+  return 0;
+}
+
+}  // namespace
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,15 +98,49 @@ ScratchFolder::~ScratchFolder() {
 }
 
 TestProgram::TestProgram(std::unique_ptr<platform::ChildProcess> child, std::string stderr_path)
-    : child_(std::move(child)), stderr_path_(std::move(stderr_path)) {}
+    : child_(std::move(child)), stderr_path_(std::move(stderr_path)) {
+  std::lock_guard<std::mutex> hold(groups_lock);
+  groups.insert(child_->Id());
+}
 
 TestProgram::~TestProgram() {
   // Message boxes are drawn by forked children, so the whole group goes.
   child_->Terminate(true);
   child_->Wait(5000);
+  std::lock_guard<std::mutex> hold(groups_lock);
+  groups.erase(child_->Id());
 }
 
 std::string TestProgram::Stderr() const { return ReadFile(stderr_path_); }
+
+Watchdog::Watchdog(int seconds) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("the test");
+  thread_ = std::thread([this, seconds, name] {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (done_changed_.wait_for(hold, std::chrono::seconds(seconds), [this] { return done_; })) {
+      return;
+    }
+    std::fprintf(stderr, "%s hung: not finished after %d s; ending it and its programs\n",
+                 name.c_str(), seconds);
+    std::fflush(stderr);
+    {
+      std::lock_guard<std::mutex> hold_groups(groups_lock);
+      for (const int group : groups) kill(-group, SIGKILL);
+    }
+    std::_Exit(1);  // Xvfb and the rest follow through their parent-death signal
+  });
+}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    done_ = true;
+  }
+  done_changed_.notify_all();
+  thread_.join();
+}
 
 XSession::XSession(std::string* why_not) {
   const std::string xvfb = platform::FindOnPath("Xvfb");
@@ -92,7 +153,10 @@ XSession::XSession(std::string* why_not) {
   // The shell only opens the file as descriptor 3 for Xvfb to write its display number to.
   xvfb_ = platform::SpawnProcess(
       "/bin/sh",
-      {"-c", "exec \"$0\" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>\"$1\" 2>/dev/null",
+      {"-c",
+       std::string("exec ") + kEndWithTest +
+           " \"$0\" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>\"$1\" >/dev/null "
+           "2>&1",
        xvfb, fd_file},
       {}, &error);
   if (!xvfb_) {
@@ -105,16 +169,23 @@ XSession::XSession(std::string* why_not) {
         number = ReadFile(fd_file);
         return number.find('\n') != std::string::npos || !xvfb_->Running();
       },
-      10000);
+      30000);
   if (number.find('\n') == std::string::npos) {
     *why_not = "Xvfb gave no display number";
     return;
   }
   display_ = ":" + number.substr(0, number.find('\n'));
+  XSetErrorHandler(CountXError);
+  connection_ = XOpenDisplay(display_.c_str());
+  if (!connection_) {
+    *why_not = "could not connect to Xvfb on " + display_;
+    return;
+  }
   why_not->clear();
 }
 
 XSession::~XSession() {
+  if (connection_) XCloseDisplay(connection_);
   if (xvfb_) {
     xvfb_->Terminate(false);
     if (!xvfb_->Wait(5000)) {
@@ -128,7 +199,9 @@ std::unique_ptr<TestProgram> XSession::Run(const std::string& program,
                                            const std::vector<std::string>& arguments,
                                            const std::vector<std::string>& environment) {
   const std::string err = folder() + "/stderr-" + std::to_string(++runs_);
-  std::vector<std::string> args = {"-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", err, program};
+  std::vector<std::string> args = {
+      "-c", std::string("f=$1; shift; exec ") + kEndWithTest + " \"$@\" >\"$f.out\" 2>\"$f\"", "sh",
+      err, program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   platform::SpawnOptions options;
   options.new_process_group = true;
@@ -156,24 +229,48 @@ std::optional<std::string> XSession::Tool(const std::vector<std::string>& comman
 }
 
 std::vector<XWindow> XSession::Windows() {
-  // xdotool cannot match SDL's UTF-8 titles; xwininfo lists them.
   std::vector<XWindow> found;
-  const auto listing = Tool({"xwininfo", "-root", "-children"});
-  if (!listing) return found;
-  std::istringstream lines(*listing);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const size_t id_at = line.find("0x");
-    const size_t open = line.find('"');
-    const size_t close = line.find("\":");
-    if (id_at == std::string::npos || open == std::string::npos || close == std::string::npos ||
-        close <= open) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(connection_, DefaultRootWindow(connection_), &root, &parent, &children, &count)) {
+    return found;
+  }
+  const Atom utf8_name = XInternAtom(connection_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(connection_, "UTF8_STRING", False);
+  for (unsigned int i = 0; i < count; ++i) {
+    // A window may vanish while it is looked at; then these calls fail and it is left out.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(connection_, children[i], &attributes) ||
+        attributes.map_state != IsViewable) {
       continue;
     }
-    found.push_back(
-        {std::stoul(line.substr(id_at), nullptr, 16), line.substr(open + 1, close - open - 1)});
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* name = nullptr;
+    if (XGetWindowProperty(connection_, children[i], utf8_name, 0, 1024, False, utf8, &type,
+                           &format, &items, &left, &name) == Success &&
+        name) {
+      found.push_back({children[i], std::string(reinterpret_cast<char*>(name), items)});
+      XFree(name);
+      continue;
+    }
+    char* plain = nullptr;
+    if (XFetchName(connection_, children[i], &plain) && plain) {
+      found.push_back({children[i], plain});
+      XFree(plain);
+    }
   }
+  if (children) XFree(children);
   return found;
+}
+
+bool XSession::Shown(const XWindow& window) {
+  for (const XWindow& w : Windows()) {
+    if (w.id == window.id) return true;
+  }
+  return false;
 }
 
 std::optional<XWindow> XSession::WaitForWindow(const std::function<bool(const std::string&)>& match,
@@ -198,19 +295,17 @@ std::optional<XWindow> XSession::WaitForTitle(const std::string& title, int time
 }
 
 bool XSession::Close(const XWindow& window) {
-  Display* d = XOpenDisplay(display_.c_str());
-  if (!d) return false;
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = window.id;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.message_type = XInternAtom(connection_, "WM_PROTOCOLS", False);
   e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(connection_, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(d, window.id, False, NoEventMask, &e);
-  XSync(d, False);
-  XCloseDisplay(d);
-  return sent != 0;
+  const unsigned long errors_before = x_errors;
+  const Status sent = XSendEvent(connection_, window.id, False, NoEventMask, &e);
+  XSync(connection_, False);
+  return sent != 0 && x_errors == errors_before;
 }
 
 bool XSession::Key(const XWindow& window, const std::string& action, const std::string& key) {
@@ -232,17 +327,57 @@ bool XSession::Raise(const XWindow& window) {
   return Tool({"xdotool", "windowraise", std::to_string(window.id)}).has_value();
 }
 
-std::optional<Screenshot> XSession::Shoot(const XWindow& window, const std::string& png_path) {
-  if (!Tool({"import", "-window", std::to_string(window.id), png_path})) return std::nullopt;
-  const std::string raw = folder() + "/shot.rgb";
-  if (!Tool({"convert", png_path, "-depth", "8", "rgb:" + raw})) return std::nullopt;
-  const auto size = Tool({"identify", "-format", "%w %h", png_path});
-  if (!size) return std::nullopt;
+std::optional<Screenshot> XSession::Grab(const XWindow& window) {
+  // Read straight from the server: a busy machine makes a helper program per picture far too
+  // slow to follow what the window shows.
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(connection_, window.id, &attributes)) return std::nullopt;
+  XImage* image = XGetImage(connection_, window.id, 0, 0, attributes.width, attributes.height,
+                            AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  const auto shift = [](unsigned long mask) {
+    int bits = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++bits;
+    }
+    return bits;
+  };
+  const int shifts[3] = {shift(image->red_mask), shift(image->green_mask), shift(image->blue_mask)};
   Screenshot shot;
-  std::istringstream(*size) >> shot.width >> shot.height;
-  const std::string bytes = ReadFile(raw);
-  if (shot.width <= 0 || bytes.size() != size_t(shot.width) * shot.height * 3) return std::nullopt;
-  shot.rgb.assign(bytes.begin(), bytes.end());
+  shot.width = image->width;
+  shot.height = image->height;
+  shot.rgb.resize(size_t(shot.width) * shot.height * 3);
+  uint8_t* out = shot.rgb.data();
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      for (const int bits : shifts) *out++ = uint8_t(pixel >> bits);
+    }
+  }
+  XDestroyImage(image);
+  return shot;
+}
+
+bool XSession::Save(const Screenshot& shot, const std::string& png_path) {
+  const std::string raw = folder() + "/shot.rgb";
+  {
+    std::ofstream out(raw, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+    if (!out) return false;
+  }
+  // Written beside and then renamed, so that a reader never sees half a picture.
+  const std::string part = png_path + ".part.png";
+  const std::string size = std::to_string(shot.width) + "x" + std::to_string(shot.height);
+  if (!Tool({"convert", "-size", size, "-depth", "8", "rgb:" + raw, part})) return false;
+  std::error_code error;
+  fs::rename(part, png_path, error);
+  return !error;
+}
+
+std::optional<Screenshot> XSession::Shoot(const XWindow& window, const std::string& png_path) {
+  auto shot = Grab(window);
+  if (shot) Save(*shot, png_path);
   return shot;
 }
 

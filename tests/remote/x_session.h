@@ -1,16 +1,22 @@
 // Real windowed programs on a virtual X display of the test's own: Xvfb started with
 // -displayfd, programs in process groups of their own with stderr kept, windows found by
 // title, closed as a user would (WM_DELETE_WINDOW), keys pressed and screenshots taken.
+// Every child ends with the test process, however that ends.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
+
+struct _XDisplay;  // Xlib's Display
 
 namespace remote_test {
 
@@ -52,6 +58,20 @@ class ScratchFolder {
   std::string path_;
 };
 
+// Ends the test process with a message, and every program it started, when the test has not
+// finished within the given time: a hang fails in seconds instead of at the runner's limit.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds);
+  ~Watchdog();
+
+ private:
+  std::mutex lock_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 class XSession {
  public:
   // Empty why_not when the display runs.
@@ -64,18 +84,25 @@ class XSession {
   std::unique_ptr<TestProgram> Run(const std::string& program,
                                    const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment = {});
+  // The windows shown on the screen; one that is made but not mapped yet does not count.
   std::vector<XWindow> Windows();
+  bool Shown(const XWindow& window);
   // The first window whose title matches, waiting up to timeout_ms.
   std::optional<XWindow> WaitForWindow(const std::function<bool(const std::string&)>& match,
                                        int timeout_ms);
   std::optional<XWindow> WaitForTitle(const std::string& title, int timeout_ms);
-  bool Close(const XWindow& window);  // WM_DELETE_WINDOW, as the window manager sends it
+  // WM_DELETE_WINDOW, as the window manager sends it; false when the window is gone.
+  bool Close(const XWindow& window);
   // Focuses the window, then runs xdotool's key, keydown or keyup with the key.
   bool Key(const XWindow& window, const std::string& action, const std::string& key);
   bool Press(const XWindow& window, const std::string& key) { return Key(window, "key", key); }
   bool Resize(const XWindow& window, int width, int height);
   bool Raise(const XWindow& window);
-  // Saves a PNG at png_path and returns the pixels.
+  // What the window shows now, as on the screen (a window on top of it shows too).
+  std::optional<Screenshot> Grab(const XWindow& window);
+  // Keeps a screenshot as a PNG for people to look at.
+  bool Save(const Screenshot& shot, const std::string& png_path);
+  // Grab and Save in one: the pixels, also kept at png_path.
   std::optional<Screenshot> Shoot(const XWindow& window, const std::string& png_path);
 
  private:
@@ -85,6 +112,7 @@ class XSession {
   ScratchFolder scratch_;
   std::unique_ptr<platform::ChildProcess> xvfb_;
   std::string display_;
+  ::_XDisplay* connection_ = nullptr;
   int runs_ = 0;
 };
 

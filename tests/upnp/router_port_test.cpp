@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "reach/upnp/router_port.h"
@@ -105,19 +106,31 @@ TEST(MapRouterPort, RouterGoneAfterDiscoveryIsARefusalWithoutCode) {
 }
 
 TEST(RouterThread, CountsWhileRunningAndRunsOneAtATime) {
-  std::atomic<int> inside{0}, most{0}, finished{0};
-  auto work = [&] {
-    const int now = ++inside;
-    most = std::max(most.load(), now);
+  // Shared with the detached threads, which may outlive a failed test.
+  struct State {
+    std::atomic<int> inside{0}, most{0}, finished{0};
+    std::atomic<bool> go{false};
+  };
+  auto state = std::make_shared<State>();
+  auto work = [state] {
+    const int now = ++state->inside;
+    state->most = std::max(state->most.load(), now);
+    // Held until the count was read, so that the reading does not race the jobs' end.
+    while (!state->go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    --inside;
+    --state->inside;
   };
   for (int i = 0; i < 4; ++i) {
-    StartRouterThread(work, [&] { ++finished; });
+    StartRouterThread(work, [state] { ++state->finished; });
   }
-  EXPECT_GE(RunningRouterThreads(), 1);
-  while (finished < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(most, 1);
+  EXPECT_EQ(RunningRouterThreads(), 4);
+  state->go = true;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (state->finished < 4 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(state->finished, 4) << "the router jobs did not all finish";
+  EXPECT_EQ(state->most, 1);
   EXPECT_EQ(RunningRouterThreads(), 0);  // each had left the count before its `done`
 }
 
