@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "netplay/lobby/query_lobby.h"
 #include "platform/clock.h"
 #include "tests/lobby/lobby_test_support.h"
@@ -174,6 +177,47 @@ TEST(LobbyHost, KickRemovesOnlyASeatedJoiner) {
   EXPECT_FALSE(s.seated[1]);
   EXPECT_TRUE(s.seated[0] && s.seated[2]);
   EXPECT_EQ(cy->GetStatus(), LobbyStatus::InLobby);
+}
+
+// A joiner that sends chat but reads nothing fills its connection until the host's writes to it
+// block; removing it must still come back, take none of its queued lines, and free its seat.
+TEST(LobbyHost, AJoinerThatStopsReadingCannotHoldUpTheHost) {
+  auto host = OpenHost();
+  auto bo = Join(*host, "Bo");
+  ASSERT_TRUE(bo);
+  RawPeer stuck(host->Port());
+  stuck.socket.SetReceiveBufferSize(4096);
+  ASSERT_TRUE(stuck.Hello(1, "Stuck"));
+  ASSERT_EQ(stuck.Next().type, LobbyWelcome);
+  std::atomic<int> sent{0};
+  std::thread spammer([&] {
+    const std::string filler(180, 'x');
+    for (int n = 0;; ++n) {
+      const std::string text = std::to_string(n) + " " + filler;
+      if (!stuck.Send(LobbyChat, {text.begin(), text.end()})) break;
+      sent = n;
+    }
+  });
+  // Once the host's writes to it block, the host stops taking its frames too.
+  for (int last = -1; last != sent;) {
+    last = sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  auto last_posted = [&] {
+    int most = -1;
+    for (const ChatLine& line : host->GetChat()) {
+      if (line.slot == 2) most = std::max(most, std::stoi(line.text));
+    }
+    return most;
+  };
+  host->Kick(2);
+  const int at_kick = last_posted();
+  ASSERT_TRUE(Eventually([&] { return HasLine(bo->GetChat(), "Stuck left."); }));
+  EXPECT_FALSE(host->GetState().seated[2]);
+  EXPECT_LE(last_posted(), at_kick + 1) << "lines queued before the removal were posted after it";
+  stuck.socket.Shutdown();  // the host reads no more, so the spammer's last write waits for ever
+  spammer.join();
+  EXPECT_EQ(bo->GetStatus(), LobbyStatus::InLobby);
 }
 
 TEST(LobbyHost, HostClosingTellsJoiners) {
