@@ -219,6 +219,8 @@ void LobbyHostImpl::Seated(Peer& peer, const std::string& name) {
   peer.Write(LobbyWelcome, {static_cast<uint8_t>(seat)});
   for (const ChatLine& line : GetChat()) peer.Write(LobbyChat, EncodeChatLine(line));
   peer.joined = true;
+  // A start that began while this joiner was being welcomed skipped it (not joined yet).
+  if (starting_) peer.Write(LobbyStart, std::vector<uint8_t>{});
   SendRoster();
   PostChat(-1, name + " joined.");
 

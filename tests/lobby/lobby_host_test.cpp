@@ -253,6 +253,29 @@ TEST(LobbyHost, StartWithJoinersThatLeave) {
   EXPECT_FALSE(QueryLobby("127.0.0.1", host->Port(), 500));  // closed
 }
 
+// A start that begins while a joiner is still being welcomed (its history on the way) reaches it
+// all the same: it was given a seat, so it must not be left to time out as "closed".
+TEST(LobbyHost, AStartDuringAWelcomeReachesTheNewJoiner) {
+  int missed = 0;
+  for (int round = 0; round < 20; ++round) {
+    auto host = OpenHost();
+    for (int i = 0; i < 100; ++i) host->Say("line " + std::to_string(i));
+    RawPeer late(host->Port());
+    ASSERT_TRUE(late.Hello(1, "Late"));
+    ASSERT_EQ(late.Next().type, LobbyWelcome);
+    std::thread start([&] { host->StartGame(); });
+    uint8_t type = 0;
+    do {
+      type = late.Next().type;
+    } while (type != 0 && type != LobbyStart);
+    const bool started = type == LobbyStart;
+    late.socket.Shutdown();  // leaves, as a launcher does on the start
+    start.join();
+    missed += started ? 0 : 1;
+  }
+  EXPECT_EQ(missed, 0);
+}
+
 TEST(LobbyHost, StartWithAJoinerThatStaysRefusesLateJoinersAndClosesAnyway) {
   auto host = OpenHost();
   RawPeer stays(host->Port());
