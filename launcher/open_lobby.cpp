@@ -99,6 +99,8 @@ void Launcher::HostedGameEnded() {
 }
 
 void Launcher::StartJoin(const std::string& address, uint16_t port) {
+  if (online.join.Running()) return;
+  notice.Clear();
   online.join.Start([address, port, name = settings.net_name] {
     netplay::JoinResult result;
     result.client = netplay::ConnectLobby(address, port, name, &result.error);

@@ -92,6 +92,8 @@ class Socket {
   int WaitReadable(int timeout_ms);
 
   bool SetReceiveTimeout(int ms);  // 0 removes the limit
+  // A send that cannot go on for ms fails (a partial count first, then -1); 0 removes the limit.
+  bool SetSendTimeout(int ms);
   bool SetNoDelay(bool on);
   bool SetKeepAlive(bool on);
   bool SetReuseAddress(bool on);

@@ -17,6 +17,9 @@ namespace netplay {
 namespace {
 
 constexpr int kStartWaitMs = 1500;
+// A joiner that stops reading fails our writes after this long, instead of holding its send lock,
+// and with it every broadcast and the UI thread's Kick, Say and Close, for ever.
+constexpr int kSendWaitMs = 2000;
 
 class LobbyHostImpl final : public LobbyHost {
  public:
@@ -46,15 +49,18 @@ class LobbyHostImpl final : public LobbyHost {
     std::mutex send_lock;
     std::atomic<bool> joined{false};
     std::atomic<bool> finished{false};
+    std::atomic<bool> shut{false};
 
-    bool Write(uint8_t type, const std::vector<uint8_t>& payload) {
-      return WriteFrame(socket, send_lock, type, payload);
+    // A failed write may have left part of a frame: the connection ends, its thread frees the seat.
+    void Write(uint8_t type, const std::vector<uint8_t>& payload) {
+      if (!WriteFrame(socket, send_lock, type, payload)) ShutDown();
     }
-    bool Write(uint8_t type, std::string_view text) {
-      return WriteFrame(socket, send_lock, type, text);
+    void Write(uint8_t type, std::string_view text) {
+      if (!WriteFrame(socket, send_lock, type, text)) ShutDown();
     }
     // Under the send lock, so that no write is in flight on a descriptor being closed.
     void ShutDown() {
+      shut = true;
       std::lock_guard<std::mutex> lock(send_lock);
       socket.Shutdown();
     }
@@ -133,6 +139,7 @@ void LobbyHostImpl::AcceptLoop() {
     PruneFinished();
     socket.SetNoDelay(true);
     socket.SetKeepAlive(true);
+    socket.SetSendTimeout(kSendWaitMs);
     auto peer = std::make_shared<Peer>();
     peer->socket = std::move(socket);
     {
@@ -212,11 +219,14 @@ void LobbyHostImpl::Seated(Peer& peer, const std::string& name) {
   peer.Write(LobbyWelcome, {static_cast<uint8_t>(seat)});
   for (const ChatLine& line : GetChat()) peer.Write(LobbyChat, EncodeChatLine(line));
   peer.joined = true;
+  // A start that began while this joiner was being welcomed skipped it (not joined yet).
+  if (starting_) peer.Write(LobbyStart, std::vector<uint8_t>{});
   SendRoster();
   PostChat(-1, name + " joined.");
 
   Message m;
-  while (ReadFrame(peer.socket, &m) == ReadStatus::kOk) {
+  // Frames already queued stay readable after a shutdown; a removed joiner's are not taken.
+  while (ReadFrame(peer.socket, &m) == ReadStatus::kOk && !peer.shut) {
     if (m.type == LobbyReady && m.payload.size() == 1) {
       {
         std::lock_guard<std::mutex> lock(state_mutex_);

@@ -38,6 +38,13 @@ int ToDomain(AddressFamily family) {
   return AF_UNSPEC;
 }
 
+bool SetTimeout(Socket::Handle handle, int option, int ms) {
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  return setsockopt(Fd(handle), SOL_SOCKET, option, &tv, sizeof tv) == 0;
+}
+
 }  // namespace
 
 bool StartSockets() {
@@ -299,12 +306,8 @@ int Socket::WaitReadable(int timeout_ms) {
   return (p.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : -1;
 }
 
-bool Socket::SetReceiveTimeout(int ms) {
-  timeval tv{};
-  tv.tv_sec = ms / 1000;
-  tv.tv_usec = (ms % 1000) * 1000;
-  return setsockopt(Fd(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
-}
+bool Socket::SetReceiveTimeout(int ms) { return SetTimeout(handle_, SO_RCVTIMEO, ms); }
+bool Socket::SetSendTimeout(int ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms); }
 
 bool Socket::SetNoDelay(bool on) { return SetInt(handle_, IPPROTO_TCP, TCP_NODELAY, on); }
 bool Socket::SetKeepAlive(bool on) { return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, on); }

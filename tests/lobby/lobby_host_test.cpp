@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "netplay/lobby/query_lobby.h"
 #include "platform/clock.h"
 #include "tests/lobby/lobby_test_support.h"
@@ -176,6 +179,47 @@ TEST(LobbyHost, KickRemovesOnlyASeatedJoiner) {
   EXPECT_EQ(cy->GetStatus(), LobbyStatus::InLobby);
 }
 
+// A joiner that sends chat but reads nothing fills its connection until the host's writes to it
+// block; removing it must still come back, take none of its queued lines, and free its seat.
+TEST(LobbyHost, AJoinerThatStopsReadingCannotHoldUpTheHost) {
+  auto host = OpenHost();
+  auto bo = Join(*host, "Bo");
+  ASSERT_TRUE(bo);
+  RawPeer stuck(host->Port());
+  stuck.socket.SetReceiveBufferSize(4096);
+  ASSERT_TRUE(stuck.Hello(1, "Stuck"));
+  ASSERT_EQ(stuck.Next().type, LobbyWelcome);
+  std::atomic<int> sent{0};
+  std::thread spammer([&] {
+    const std::string filler(180, 'x');
+    for (int n = 0;; ++n) {
+      const std::string text = std::to_string(n) + " " + filler;
+      if (!stuck.Send(LobbyChat, {text.begin(), text.end()})) break;
+      sent = n;
+    }
+  });
+  // Once the host's writes to it block, the host stops taking its frames too.
+  for (int last = -1; last != sent;) {
+    last = sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  auto last_posted = [&] {
+    int most = -1;
+    for (const ChatLine& line : host->GetChat()) {
+      if (line.slot == 2) most = std::max(most, std::stoi(line.text));
+    }
+    return most;
+  };
+  host->Kick(2);
+  const int at_kick = last_posted();
+  ASSERT_TRUE(Eventually([&] { return HasLine(bo->GetChat(), "Stuck left."); }));
+  EXPECT_FALSE(host->GetState().seated[2]);
+  EXPECT_LE(last_posted(), at_kick + 1) << "lines queued before the removal were posted after it";
+  stuck.socket.Shutdown();  // the host reads no more, so the spammer's last write waits for ever
+  spammer.join();
+  EXPECT_EQ(bo->GetStatus(), LobbyStatus::InLobby);
+}
+
 TEST(LobbyHost, HostClosingTellsJoiners) {
   auto host = OpenHost();
   auto bo = Join(*host, "Bo");
@@ -207,6 +251,29 @@ TEST(LobbyHost, StartWithJoinersThatLeave) {
   EXPECT_FALSE(HasLine(host->GetChat(), "Bo left."));
   EXPECT_FALSE(HasLine(host->GetChat(), "Cy left."));
   EXPECT_FALSE(QueryLobby("127.0.0.1", host->Port(), 500));  // closed
+}
+
+// A start that begins while a joiner is still being welcomed (its history on the way) reaches it
+// all the same: it was given a seat, so it must not be left to time out as "closed".
+TEST(LobbyHost, AStartDuringAWelcomeReachesTheNewJoiner) {
+  int missed = 0;
+  for (int round = 0; round < 20; ++round) {
+    auto host = OpenHost();
+    for (int i = 0; i < 100; ++i) host->Say("line " + std::to_string(i));
+    RawPeer late(host->Port());
+    ASSERT_TRUE(late.Hello(1, "Late"));
+    ASSERT_EQ(late.Next().type, LobbyWelcome);
+    std::thread start([&] { host->StartGame(); });
+    uint8_t type = 0;
+    do {
+      type = late.Next().type;
+    } while (type != 0 && type != LobbyStart);
+    const bool started = type == LobbyStart;
+    late.socket.Shutdown();  // leaves, as a launcher does on the start
+    start.join();
+    missed += started ? 0 : 1;
+  }
+  EXPECT_EQ(missed, 0);
 }
 
 TEST(LobbyHost, StartWithAJoinerThatStaysRefusesLateJoinersAndClosesAnyway) {

@@ -122,8 +122,9 @@ TEST_F(LauncherOnline, FailedJoinSaysWhyAndARunningGameStartsTheClientAtOnce) {
   const uint16_t game_port = FreeLoopbackPort();
   auto game = netplay::Host::Start(game_port, "Bo", &error);
   ASSERT_TRUE(game) << error;
-  app_.notice.Clear();
   app_.StartJoin("127.0.0.1", game_port);
+  EXPECT_EQ(app_.notice.text, "") << "a new join clears the last failure";
+  app_.StartJoin("127.0.0.1", closed);  // ignored: a join is running
   ASSERT_TRUE(FramesUntil([&] { return !app_.online.join.Running(); }));
   EXPECT_FALSE(app_.online.client);
   EXPECT_EQ(app_.notice.text.rfind("Couldn't start quintora_net", 0), 0u) << app_.notice.text;

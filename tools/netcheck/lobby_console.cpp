@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "netplay/wire/clean_wire_text.h"
 #include "tools/netcheck/command.h"
 
 namespace netcheck {
@@ -16,6 +17,12 @@ namespace {
 std::atomic<bool> stop_requested{false};
 
 extern "C" void OnStopSignal(int) { stop_requested = true; }
+
+// Roster and chat names arrive as the lobby sent them: no control byte of theirs reaches the
+// terminal.
+std::string Printable(const std::string& text) {
+  return netplay::CleanWireText(text, text.size(), "");
+}
 
 bool SameLine(const netplay::ChatLine& a, const netplay::ChatLine& b) {
   return a.slot == b.slot && a.name == b.name && a.text == b.text;
@@ -31,13 +38,14 @@ std::string LobbyRow(const netplay::LobbyInfo& info) {
 }
 
 std::string RosterLine(const netplay::LobbyState& state) {
-  std::string line = "Roster " + state.name + ":";
+  std::string line = "Roster " + Printable(state.name) + ":";
   for (int seat = 0; seat < netplay::kLobbySeats; ++seat) {
     line += (seat ? ", seat " : " seat ") + std::to_string(seat);
     if (!state.seated[seat]) {
       line += " free";
     } else {
-      line += " " + state.player_names[seat] + (state.ready[seat] ? " (ready)" : " (not ready)");
+      line += " " + Printable(state.player_names[seat]) +
+              (state.ready[seat] ? " (ready)" : " (not ready)");
     }
   }
   return line;
@@ -45,7 +53,7 @@ std::string RosterLine(const netplay::LobbyState& state) {
 
 std::string ChatText(const netplay::ChatLine& line) {
   if (line.slot < 0) return "Chat: " + line.text;
-  return "Chat " + line.name + ": " + line.text;
+  return "Chat " + Printable(line.name) + ": " + line.text;
 }
 
 bool LobbyPrinter::Roster(const netplay::LobbyState& state) {
