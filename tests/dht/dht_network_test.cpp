@@ -168,8 +168,12 @@ TEST_F(DhtNetworkTest, NetcheckAnnouncerPrintsTheListingLine) {
   }
   child->Terminate(false);
   EXPECT_EQ(child->Wait(10000), 0);
-  EXPECT_EQ(ReadFile(out_file),
-            std::string("Listing the game in Public games...\n") + listed + "\n");
+  // The command prints the line whenever it changes as it polls; on a busy machine the first
+  // announcement can be acknowledged before the first poll, and then only the final line shows.
+  const std::string printed = ReadFile(out_file);
+  EXPECT_TRUE(printed == std::string("Listing the game in Public games...\n") + listed + "\n" ||
+              printed == std::string(listed) + "\n")
+      << printed;
   EXPECT_TRUE(WaitForControl("announces", "\"100.64.2.1\", 5555"));
 }
 
