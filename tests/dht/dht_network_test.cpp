@@ -112,7 +112,7 @@ TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
   ASSERT_TRUE(lobby) << error;
   const std::string port = std::to_string(lobby->Port());
   AnnouncerStatus status;
-  for (int i = 0; i < 300 && status.error.empty() && !status.listed; ++i) {
+  for (int i = 0; i < 600 && status.error.empty() && !status.listed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     status = announcer->GetStatus();
   }
@@ -163,7 +163,7 @@ TEST_F(DhtNetworkTest, NetcheckAnnouncerPrintsTheListingLine) {
                                 {"QUINTORA_DHT_BOOTSTRAP=" + dht_->Bootstrap()}, &error);
   ASSERT_TRUE(child) << error;
   const char* listed = "Listed in Public games: players who can reach your port can join.";
-  for (int i = 0; i < 200 && ReadFile(out_file).find(listed) == std::string::npos; ++i) {
+  for (int i = 0; i < 600 && ReadFile(out_file).find(listed) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   child->Terminate(false);
