@@ -9,6 +9,7 @@
 #include "netplay/stream/roster.h"
 #include "netplay/stream/video_decoder.h"
 #include "platform/clock.h"
+#include "tests/stream/encoder_available.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
 
@@ -267,6 +268,7 @@ struct Producer {
 };
 
 TEST(HostVideo, OddSizesAreTrimmedAndTheFirstPictureIsAKeyframe) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -292,6 +294,7 @@ TEST(HostVideo, OddSizesAreTrimmedAndTheFirstPictureIsAKeyframe) {
 }
 
 TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -316,6 +319,7 @@ TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
 }
 
 TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -332,6 +336,7 @@ TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
 }
 
 TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -397,6 +402,7 @@ TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
 }
 
 TEST(HostLifecycle, StopsWithClientsConnected) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
