@@ -29,8 +29,9 @@ bool SetInt(Socket::Handle h, int level, int name, int value) {
 }
 
 // Shutdown must end blocked calls and every later one, as it does on POSIX. Winsock's shutdown
-// wakes no blocked call (and does nothing to a listener), so each blocking call is counted here
-// while it runs, and Shutdown marks the socket and cancels its pending I/O until none is left.
+// wakes no blocked call under Wine (and does nothing to a listener), so each call that can block
+// (receives, sends, accept, connect) is counted here while it runs, and Shutdown marks the socket
+// and cancels its pending I/O until none is left.
 class BlockingCalls {
  public:
   static BlockingCalls& Get() {
@@ -108,6 +109,13 @@ class BlockingCall {
   SOCKET s_;
   bool ok_;
 };
+
+// Winsock takes the time limits as a DWORD of milliseconds; 0 is none.
+bool SetTimeout(Socket::Handle h, int option, int ms) {
+  const DWORD limit = ms < 0 ? 0 : static_cast<DWORD>(ms);
+  return setsockopt(Fd(h), SOL_SOCKET, option, reinterpret_cast<const char*>(&limit),
+                    sizeof limit) == 0;
+}
 
 int Length(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
@@ -224,6 +232,8 @@ bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms) {
 }
 
 long Socket::Send(const void* data, size_t size) {
+  BlockingCall call(Fd(handle_));
+  if (!call.ok()) return -1;
   const int n = send(Fd(handle_), static_cast<const char*>(data), Length(size), 0);
   return n == SOCKET_ERROR ? -1 : n;
 }
@@ -236,6 +246,8 @@ long Socket::Receive(void* data, size_t size) {
 }
 
 bool Socket::SendTo(const void* data, size_t size, const SocketAddress& to) {
+  BlockingCall call(Fd(handle_));
+  if (!call.ok()) return false;
   const int n = sendto(Fd(handle_), static_cast<const char*>(data), Length(size), 0,
                        static_cast<const sockaddr*>(to.data()), static_cast<int>(to.length()));
   return n >= 0 && static_cast<size_t>(n) == size;
@@ -284,11 +296,8 @@ int Socket::WaitReadable(int timeout_ms) {
   }
 }
 
-bool Socket::SetReceiveTimeout(int ms) {
-  const DWORD limit = ms < 0 ? 0 : static_cast<DWORD>(ms);
-  return setsockopt(Fd(handle_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
-                    sizeof limit) == 0;
-}
+bool Socket::SetReceiveTimeout(int ms) { return SetTimeout(handle_, SO_RCVTIMEO, ms); }
+bool Socket::SetSendTimeout(int ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms); }
 
 bool Socket::SetNoDelay(bool on) { return SetInt(handle_, IPPROTO_TCP, TCP_NODELAY, on); }
 bool Socket::SetKeepAlive(bool on) { return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, on); }

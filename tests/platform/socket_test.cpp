@@ -51,6 +51,17 @@ TEST(SocketShutdownTest, EndsBlockedReceive) {
   ExpectShutdownEnds(a, [&] { EXPECT_LE(a.Receive(&byte, 1), 0); });
 }
 
+// The peer never reads: sends block once both buffers are full.
+TEST(SocketShutdownTest, EndsBlockedSend) {
+  Socket a, b;
+  ASSERT_TRUE(SocketPair(&a, &b));
+  const std::string chunk(64 * 1024, 's');
+  ExpectShutdownEnds(a, [&] {
+    while (a.Send(chunk.data(), chunk.size()) > 0) {
+    }
+  });
+}
+
 TEST(SocketShutdownTest, EndsBlockedAccept) {
   Socket listener = Listener(AddressFamily::kIPv4, SocketAddress::FromIpv4(kLoopback, 0));
   ExpectShutdownEnds(listener, [&] { EXPECT_FALSE(listener.Accept()); });
