@@ -6,6 +6,7 @@
 #                    screenshot in build/launcher.png)
 #   ./dev.sh test    deps, build, the whole ctest suite, fuzz smoke runs and sanitizer builds
 #   ./dev.sh bench   build, then run every benchmark and print its figures
+#   ./dev.sh windows cross-build for 64-bit Windows into build-win/ (bin/ holds the programs)
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -94,6 +95,27 @@ test_all() {
   clang_build build-tsan thread
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
   fuzz_smoke
+  windows_tests
+}
+
+have_cross_toolchain() {
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]
+}
+
+windows() {
+  configure build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+  cmake --build build-win -j "$jobs"
+}
+
+# The cross-built tests run under Wine (console programs: no display needed).
+windows_tests() {
+  if ! have_cross_toolchain; then
+    echo "== Windows build and Wine tests skipped: mingw-w64 or wine64 is not installed (./dev.sh deps)"
+    return 0
+  fi
+  echo "== Windows cross build, tests under Wine"
+  windows
+  ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600
 }
 
 bench() {
@@ -111,8 +133,9 @@ case "${1:-}" in
   run) run ;;
   test) test_all ;;
   bench) bench ;;
+  windows) windows ;;
   *)
-    sed -n '2,8p' "$0"
+    sed -n '2,9p' "$0"
     exit 2
     ;;
 esac

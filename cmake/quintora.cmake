@@ -61,6 +61,9 @@ endfunction()
 # "e2e" (real processes, windows, namespaces) runs in the normal build only.
 function(quintora_test name)
   cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(WIN32 AND "e2e" IN_LIST Q_LABELS)
+    return()  # they drive Linux processes, windows and namespaces
+  endif()
   add_executable(${name} ${Q_SOURCES})
   target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

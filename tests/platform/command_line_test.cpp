@@ -1,0 +1,64 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "tests/platform/child_program.h"
+#include "tests/platform/test_folder.h"
+
+namespace platform {
+namespace {
+
+TEST(QuoteArgumentTest, QuotesOnlyWhatTheParserWouldSplitOrEat) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"C:\\Games\\Quintora\\", "C:\\Games\\Quintora\\"},  // no quotes: backslashes are literal
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"tab\there", "\"tab\there\""},
+      {"\"", "\"\\\"\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},                          // a run before a quote: 2n + 1
+      {"C:\\Program Files\\", "\"C:\\Program Files\\\\\""},  // a run at the end doubles
+      {"a b\\\\c", "\"a b\\\\c\""},                          // a run before a letter stays
+      {"caf\xC3\xA9 au lait", "\"caf\xC3\xA9 au lait\""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(QuoteArgument(in), out) << in;
+  EXPECT_EQ(BuildCommandLine("C:\\Program Files\\q.exe", {"--join", "", "a b"}),
+            "\"C:\\Program Files\\q.exe\" --join \"\" \"a b\"");
+}
+
+// What the child program receives is what was sent: on Windows this goes through the quoting,
+// UTF-16 and the system's own splitting of the command line.
+TEST(ProgramArgumentsTest, ReachTheChildUnchanged) {
+  testing::TestFolder folder;
+  const std::string report = folder / "args \xC3\xA9t\xC3\xA9";
+  const std::vector<std::string> sent = {"plain",
+                                         "",
+                                         "two words",
+                                         "tab\there",
+                                         "\"",
+                                         "say \"hi\"",
+                                         "a\\\"b",
+                                         "C:\\Program Files\\",
+                                         "back\\\\slashes\\\\",
+                                         "\\\\server\\share",
+                                         "--name=J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC",
+                                         "emoji \xF0\x9F\x8E\xAE",
+                                         "trailing space ",
+                                         " leading",
+                                         "a\"b\"c",
+                                         "\\"};
+  std::vector<std::string> arguments = {"args", report};
+  arguments.insert(arguments.end(), sent.begin(), sent.end());
+  std::string error;
+  auto child = SpawnProcess(testing::ChildProgram(), arguments, {}, &error);
+  ASSERT_TRUE(child) << error;
+  ASSERT_EQ(child->Wait(60000), 0);
+  std::string expected;
+  for (const auto& a : sent) expected += a + '\0';
+  EXPECT_EQ(testing::ReadFile(report), expected);
+}
+
+}  // namespace
+}  // namespace platform
