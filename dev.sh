@@ -102,7 +102,30 @@ have_cross_toolchain() {
   command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]
 }
 
+# Debian's source of the Dear ImGui version the Linux build uses, for the Windows build.
+imgui_source() {
+  [ -f build-win/imgui-source/imgui.cpp ] && return 0
+  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/; then
+    sudo_if_needed tee /etc/apt/sources.list.d/quintora-src.sources >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    sudo_if_needed apt-get update
+  fi
+  local version
+  version=$(dpkg-query -W -f='${Version}' libimgui-dev)
+  rm -rf build-win/imgui-fetch
+  mkdir -p build-win/imgui-fetch
+  (cd build-win/imgui-fetch && apt-get source "imgui=${version%+b*}")
+  mv build-win/imgui-fetch/imgui-*/ build-win/imgui-source
+  rm -rf build-win/imgui-fetch
+}
+
 windows() {
+  imgui_source
   configure build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
   cmake --build build-win -j "$jobs"
 }

@@ -62,7 +62,9 @@ endfunction()
 function(quintora_test name)
   cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(WIN32 AND "e2e" IN_LIST Q_LABELS)
-    return()  # they drive Linux processes, windows and namespaces
+    # They drive Linux processes, windows and namespaces. The name stays for add_dependencies.
+    add_custom_target(${name})
+    return()
   endif()
   add_executable(${name} ${Q_SOURCES})
   target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

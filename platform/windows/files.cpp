@@ -73,6 +73,8 @@ bool DirectoryExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string ExecutableFileName(const std::string& stem) { return stem + ".exe"; }
+
 char PathSeparator() { return '\\'; }
 
 }  // namespace platform

@@ -306,6 +306,9 @@ bool Socket::SetReceiveTimeout(int ms) {
 bool Socket::SetNoDelay(bool on) { return SetInt(handle_, IPPROTO_TCP, TCP_NODELAY, on); }
 bool Socket::SetKeepAlive(bool on) { return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, on); }
 bool Socket::SetReuseAddress(bool on) { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, on); }
+// Windows already lets a listener bind over connections lingering in TIME_WAIT; SO_REUSEADDR
+// here would let a second listener take the port.
+bool Socket::AllowListenRebind() { return true; }
 bool Socket::SetV6Only(bool on) { return SetInt(handle_, IPPROTO_IPV6, IPV6_V6ONLY, on); }
 bool Socket::SetBroadcast(bool on) { return SetInt(handle_, SOL_SOCKET, SO_BROADCAST, on); }
 bool Socket::SetMulticastTtl(int ttl) { return SetInt(handle_, IPPROTO_IP, IP_MULTICAST_TTL, ttl); }

@@ -1,3 +1,4 @@
+// The compiler's run-time processor check, the same with every OS this builds for.
 #include "platform/cpu.h"
 
 namespace platform {
