@@ -85,7 +85,8 @@ class Socket {
   long Receive(void* data, size_t size);
   bool SendTo(const void* data, size_t size, const SocketAddress& to);
   // Returns the bytes stored (at most size), -1 on error or time-out. *full_size is the
-  // datagram's real length, larger than size when it was truncated.
+  // datagram's real length, larger than size when it was truncated (Windows does not tell the
+  // real length of a truncated datagram: there it is size + 1).
   long ReceiveFrom(void* data, size_t size, SocketAddress* from, size_t* full_size = nullptr);
 
   // 1 readable, 0 time-out, -1 error. timeout_ms < 0 waits forever.

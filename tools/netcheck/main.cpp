@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "tools/netcheck/command.h"
 
 namespace netcheck {
@@ -42,16 +43,18 @@ void PrintHelp(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // UTF-8 on every OS (on Windows argv is in the ANSI code page).
+  std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+  if (args.empty()) {
     PrintHelp(stderr);
     return netcheck::kUsage;
   }
-  const std::string name = argv[1];
+  const std::string name = args.front();
+  args.erase(args.begin());
   if (name == "--help" || name == "-h" || name == "help") {
     PrintHelp(stdout);
     return netcheck::kOk;
   }
-  std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& c : netcheck::Commands()) {
     if (c.name == name) return c.run(args);
   }
