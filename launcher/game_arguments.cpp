@@ -18,38 +18,6 @@ size_t Utf16Length(std::string_view text) {
 
 }  // namespace
 
-std::string QuoteArgument(std::string_view argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos) {
-    return std::string(argument);
-  }
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      quoted.append(backslashes * 2 + 1, '\\');
-    } else {
-      quoted.append(backslashes, '\\');
-    }
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, '\\');
-  return quoted + '"';
-}
-
-std::string JoinArguments(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (const auto& a : arguments) {
-    if (!line.empty()) line += ' ';
-    line += QuoteArgument(a);
-  }
-  return line;
-}
-
 std::vector<std::string> GameArgumentList(bool hosting, const std::string& lobby_payload,
                                           const std::string& game_folder) {
   std::vector<std::string> arguments;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
+
 namespace launcher {
 
 // The lobby this launcher joined, as the join reached it.
@@ -15,10 +17,9 @@ struct JoinedLobby {
   uint16_t port = 27360;
 };
 
-// Quotes one argument so that the standard Windows command-line splitter gives it back.
-std::string QuoteArgument(std::string_view argument);
-// Each argument quoted, joined by single spaces.
-std::string JoinArguments(const std::vector<std::string>& arguments);
+// Quoting for the standard Windows command-line splitter; each argument quoted, joined by spaces.
+using platform::JoinArguments;
+using platform::QuoteArgument;
 
 std::vector<std::string> GameArgumentList(bool hosting, const std::string& lobby_payload,
                                           const std::string& game_folder);

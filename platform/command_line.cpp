@@ -23,10 +23,12 @@ std::string QuoteArgument(std::string_view argument) {
   return quoted + '"';
 }
 
-std::string BuildCommandLine(const std::string& program,
-                             const std::vector<std::string>& arguments) {
-  std::string line = QuoteArgument(program);
-  for (const auto& a : arguments) line += ' ' + QuoteArgument(a);
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const auto& a : arguments) {
+    if (!line.empty()) line += ' ';
+    line += QuoteArgument(a);
+  }
   return line;
 }
 

@@ -12,8 +12,8 @@ namespace platform {
 // unchanged. UTF-8 in and out: only ASCII characters are special, so UTF-16 gives the same.
 std::string QuoteArgument(std::string_view argument);
 
-// The program path and its arguments as one command line, each quoted and separated by a space.
-std::string BuildCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+// Each argument quoted, joined by single spaces: with the program path first, a command line.
+std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // The arguments after the program name, UTF-8 (main's argv on POSIX; on Windows the UTF-16
 // command line, since argv there is in the ANSI code page).

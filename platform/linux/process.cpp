@@ -73,12 +73,6 @@ class ChildProcessImpl : public ChildProcess {
 
 std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
                                            const std::vector<std::string>& arguments,
-                                           const SpawnOptions& options, std::string* error) {
-  return SpawnProcess(program, arguments, options, error, nullptr);
-}
-
-std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
-                                           const std::vector<std::string>& arguments,
                                            const SpawnOptions& options, std::string* error,
                                            int* error_code) {
   std::vector<char*> argv;

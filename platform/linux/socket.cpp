@@ -37,19 +37,6 @@ bool StartSockets() {
   return true;
 }
 
-Socket::~Socket() { Close(); }
-
-Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kInvalid;
-  }
-  return *this;
-}
-
 Socket Socket::Create(AddressFamily family, SocketType type) {
   StartSockets();
   const int kind = (type == SocketType::kStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC;
@@ -190,26 +177,6 @@ bool Socket::SetMulticastInterface(uint32_t ipv4_address) {
 bool Socket::SetSendBufferSize(int bytes) { return SetInt(handle_, SOL_SOCKET, SO_SNDBUF, bytes); }
 bool Socket::SetReceiveBufferSize(int bytes) {
   return SetInt(handle_, SOL_SOCKET, SO_RCVBUF, bytes);
-}
-
-std::optional<SocketAddress> Socket::LocalAddress() const {
-  SocketAddress out;
-  socklen_t length = SocketAddress::kCapacity;
-  if (getsockname(Fd(handle_), static_cast<sockaddr*>(out.data()), &length) != 0) {
-    return std::nullopt;
-  }
-  out.set_length(length);
-  return out;
-}
-
-std::optional<SocketAddress> Socket::PeerAddress() const {
-  SocketAddress out;
-  socklen_t length = SocketAddress::kCapacity;
-  if (getpeername(Fd(handle_), static_cast<sockaddr*>(out.data()), &length) != 0) {
-    return std::nullopt;
-  }
-  out.set_length(length);
-  return out;
 }
 
 }  // namespace platform

@@ -94,16 +94,12 @@ HANDLE GroupFor(HANDLE process) {
 
 std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
                                            const std::vector<std::string>& arguments,
-                                           const SpawnOptions& options, std::string* error) {
-  return SpawnProcess(program, arguments, options, error, nullptr);
-}
-
-std::unique_ptr<ChildProcess> SpawnProcess(const std::string& program,
-                                           const std::vector<std::string>& arguments,
                                            const SpawnOptions& options, std::string* error,
                                            int* error_code) {
   const std::wstring application = Widen(program);
-  std::wstring command_line = Widen(BuildCommandLine(program, arguments));
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::wstring command_line = Widen(JoinArguments(all));
   const std::wstring folder = Widen(options.working_folder);
   std::wstring environment;
   DWORD flags = 0;

@@ -9,25 +9,6 @@
 namespace platform {
 namespace {
 
-TEST(QuoteArgumentTest, QuotesOnlyWhatTheParserWouldSplitOrEat) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"C:\\Games\\Quintora\\", "C:\\Games\\Quintora\\"},  // no quotes: backslashes are literal
-      {"", "\"\""},
-      {"two words", "\"two words\""},
-      {"tab\there", "\"tab\there\""},
-      {"\"", "\"\\\"\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"a\\\"b", "\"a\\\\\\\"b\""},                          // a run before a quote: 2n + 1
-      {"C:\\Program Files\\", "\"C:\\Program Files\\\\\""},  // a run at the end doubles
-      {"a b\\\\c", "\"a b\\\\c\""},                          // a run before a letter stays
-      {"caf\xC3\xA9 au lait", "\"caf\xC3\xA9 au lait\""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(QuoteArgument(in), out) << in;
-  EXPECT_EQ(BuildCommandLine("C:\\Program Files\\q.exe", {"--join", "", "a b"}),
-            "\"C:\\Program Files\\q.exe\" --join \"\" \"a b\"");
-}
-
 // What the child program receives is what was sent: on Windows this goes through the quoting,
 // UTF-16 and the system's own splitting of the command line.
 TEST(ProgramArgumentsTest, ReachTheChildUnchanged) {

@@ -1,5 +1,5 @@
-// The parts of the socket layer that are the same on every OS: addresses, name look-up and
-// the loopback pair.
+// The parts of the socket layer that are the same on every OS: addresses, name look-up, the
+// socket's lifetime and addresses, and the loopback pair.
 #include "platform/socket.h"
 
 #ifdef _WIN32
@@ -18,6 +18,14 @@ namespace platform {
 namespace {
 
 static_assert(sizeof(sockaddr_storage) <= SocketAddress::kCapacity);
+
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+#else
+using NativeSocket = int;
+#endif
+
+NativeSocket Native(Socket::Handle h) { return static_cast<NativeSocket>(h); }
 
 int ToDomain(AddressFamily family) {
   switch (family) {
@@ -152,6 +160,39 @@ std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port, Socke
   }
   freeaddrinfo(list);
   if (ok) *ok = true;
+  return out;
+}
+
+Socket::~Socket() { Close(); }
+
+Socket::Socket(Socket&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
+std::optional<SocketAddress> Socket::LocalAddress() const {
+  SocketAddress out;
+  socklen_t length = SocketAddress::kCapacity;
+  if (getsockname(Native(handle_), static_cast<sockaddr*>(out.data()), &length) != 0) {
+    return std::nullopt;
+  }
+  out.set_length(static_cast<uint32_t>(length));
+  return out;
+}
+
+std::optional<SocketAddress> Socket::PeerAddress() const {
+  SocketAddress out;
+  socklen_t length = SocketAddress::kCapacity;
+  if (getpeername(Native(handle_), static_cast<sockaddr*>(out.data()), &length) != 0) {
+    return std::nullopt;
+  }
+  out.set_length(static_cast<uint32_t>(length));
   return out;
 }
 
