@@ -12,6 +12,7 @@
 #include "netplay/stream/host.h"
 #include "netplay/stream/video_encoder.h"
 #include "platform/process.h"
+#include "tests/stream/encoder_available.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
 
@@ -322,6 +323,7 @@ TEST(ClientInput, SendsChangesAtOnceAndRepeatsEveryHundredMilliseconds) {
 
 // The real pair: pictures, sound, roster and pads both ways.
 TEST(ClientWithHost, PlaysThroughTheRealHost) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);

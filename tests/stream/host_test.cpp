@@ -9,6 +9,7 @@
 #include "netplay/stream/roster.h"
 #include "netplay/stream/video_decoder.h"
 #include "platform/clock.h"
+#include "tests/stream/encoder_available.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
 
@@ -268,6 +269,7 @@ struct Producer {
 };
 
 TEST(HostVideo, OddSizesAreTrimmedAndTheFirstPictureIsAKeyframe) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -293,6 +295,7 @@ TEST(HostVideo, OddSizesAreTrimmedAndTheFirstPictureIsAKeyframe) {
 }
 
 TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -317,6 +320,7 @@ TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
 }
 
 TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -333,6 +337,7 @@ TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
 }
 
 TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -398,6 +403,7 @@ TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
 }
 
 TEST(HostLifecycle, StopsWithClientsConnected) {
+  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);

@@ -1,10 +1,14 @@
-// The real x264 encoder and libavcodec decoder, end to end.
+// The real H.264 encoder and decoder of this system (x264 and libavcodec, or Media
+// Foundation), end to end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "netplay/stream/video_decoder.h"
 #include "netplay/stream/video_encoder.h"
+#include "tests/stream/encoder_available.h"
 #include "tests/stream/test_picture.h"
 
 namespace netplay {
@@ -51,6 +55,7 @@ TEST(VideoEncoder, RefusesZeroAndOddSizes) {
 }
 
 TEST(VideoEncoder, FirstPictureAndForcedOnesAreKeyframes) {
+  SKIP_WITHOUT_ENCODER();
   auto encoder = Encoder();
   EXPECT_TRUE(EncodeStep(*encoder, 0, false).keyframe);
   EXPECT_FALSE(EncodeStep(*encoder, 1, false).keyframe);
@@ -71,6 +76,7 @@ TEST(VideoEncoder, FirstPictureAndForcedOnesAreKeyframes) {
 }
 
 TEST(VideoEncoder, WritesBaselineProfile) {
+  SKIP_WITHOUT_ENCODER();
   auto encoder = Encoder();
   const Encoded first = EncodeStep(*encoder, 0, false);
   // The byte after an SPS header (00 00 01 67) is profile_idc.
@@ -86,6 +92,7 @@ TEST(VideoEncoder, WritesBaselineProfile) {
 }
 
 TEST(VideoDecoder, EveryPictureComesOutAtOnceAndLooksLikeTheInput) {
+  SKIP_WITHOUT_ENCODER();
   auto encoder = Encoder();
   auto decoder = CreateDecoder();
   ASSERT_NE(decoder, nullptr);
@@ -103,6 +110,7 @@ TEST(VideoDecoder, EveryPictureComesOutAtOnceAndLooksLikeTheInput) {
 }
 
 TEST(VideoDecoder, LateDecoderStartsAtTheNextKeyframe) {
+  SKIP_WITHOUT_ENCODER();
   auto encoder = Encoder();
   for (uint32_t step = 0; step < 5; ++step) EncodeStep(*encoder, step, false);
   auto decoder = CreateDecoder();
@@ -117,6 +125,7 @@ TEST(VideoDecoder, LateDecoderStartsAtTheNextKeyframe) {
 }
 
 TEST(VideoDecoder, SmallerLimitsGiveTheTopLeftOfThePicture) {
+  SKIP_WITHOUT_ENCODER();
   auto encoder = CreateEncoder(1280, 720, kStreamFrameRate, kStreamBitRate);
   ASSERT_NE(encoder, nullptr);
   const auto picture = testing::MovingPicture(1280, 720, 1280 * 4, 0);
@@ -138,6 +147,7 @@ TEST(VideoDecoder, SmallerLimitsGiveTheTopLeftOfThePicture) {
 }
 
 TEST(VideoDecoder, GarbageIsRefusedAndDecodingGoesOn) {
+  SKIP_WITHOUT_ENCODER();
   auto encoder = Encoder();
   auto decoder = CreateDecoder();
   Frame frame;
@@ -146,6 +156,33 @@ TEST(VideoDecoder, GarbageIsRefusedAndDecodingGoesOn) {
   EXPECT_FALSE(decoder->Decode(noise.data(), 0, kWidth, kHeight, &frame));
   const Encoded key = EncodeStep(*encoder, 0, false);
   EXPECT_TRUE(decoder->Decode(key.bytes.data(), key.bytes.size(), kWidth, kHeight, &frame));
+}
+
+// Pictures encoded by another encoder (x264, tests/stream/fixtures) decode on every system,
+// also where there is no encoder to make them.
+TEST(VideoDecoder, DecodesPicturesOfAnotherEncoder) {
+  std::ifstream in(
+      std::string(std::getenv("QUINTORA_SOURCE")) + "/tests/stream/fixtures/moving_64x48.frames",
+      std::ios::binary);
+  ASSERT_TRUE(in);
+  ASSERT_TRUE(StartVideoCoding());
+  auto decoder = CreateDecoder();
+  ASSERT_TRUE(decoder);
+  uint32_t step = 0;
+  unsigned char length[4];
+  while (in.read(reinterpret_cast<char*>(length), 4)) {
+    const size_t size = length[0] | length[1] << 8 | length[2] << 16 | size_t{length[3]} << 24;
+    std::vector<uint8_t> bytes(size);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)));
+    Frame frame;
+    ASSERT_TRUE(decoder->Decode(bytes.data(), size, 1280, 720, &frame)) << "picture " << step;
+    ASSERT_EQ(frame.width, 64u);
+    ASSERT_EQ(frame.height, 48u);
+    EXPECT_LT(MeanError(frame.pixels, testing::MovingPicture(64, 48, 64 * 4, step)), 8.0)
+        << "picture " << step;
+    ++step;
+  }
+  EXPECT_EQ(step, 3u);
 }
 
 }  // namespace
