@@ -228,13 +228,15 @@ class HostImpl final : public Host {
       return;
     }
     const uint8_t seat = static_cast<uint8_t>(peer.seat);
+    // Counted before the welcome, so that a client that has its seat is always counted.
+    ++seated_count_;
     if (!SendMessage(peer.socket, kWelcome, &seat, 1)) {
+      --seated_count_;
       RemoveSeated(peer);
       return;
     }
     peer.sender = std::thread([this, &peer] { SendLoop(peer); });
     peer.active = true;
-    ++seated_count_;
     need_keyframe_ = true;
     BroadcastRoster();
     while (ReadMessage(peer.socket, &message)) {

@@ -29,14 +29,13 @@ TEST_F(LobbyStress, JoinersChatWhileTheHostKicksAndStarts) {
     EXPECT_EQ(ed->Seat(), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     host->StartGame();  // joiners that stay connected: the lobby closes after the wait
-    // Each client reads the start behind the chat still queued for it (slow under Wine).
-    EXPECT_TRUE(Eventually([&] { return ed->GetStatus() == LobbyStatus::Starting; }));
+    EXPECT_EQ(ed->GetStatus(), LobbyStatus::Starting);
   }
   std::string message;
   cy->GetStatus(&message);
   EXPECT_EQ(message, "The host removed you from the lobby.");
-  EXPECT_TRUE(Eventually([&] { return bo->GetStatus() == LobbyStatus::Starting; }));
-  EXPECT_TRUE(Eventually([&] { return di->GetStatus() == LobbyStatus::Starting; }));
+  EXPECT_EQ(bo->GetStatus(), LobbyStatus::Starting);
+  EXPECT_EQ(di->GetStatus(), LobbyStatus::Starting);
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "remote/command_line.h"
 #include "remote/join.h"
 #include "remote/test_host.h"
 #include "remote/window.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const remote::CommandLine line = remote::ParseCommandLine(arguments);
+  const remote::CommandLine line = remote::ParseCommandLine(platform::ProgramArguments(argc, argv));
   switch (line.mode) {
     case remote::Mode::kJoin:
       return remote::Join(line);

@@ -1,0 +1,156 @@
+// The window on Win32: GDI paints the display buffer with a halftone stretch.
+#include <windows.h>
+
+#include <mutex>
+
+#include "platform/windows/wide_text.h"
+#include "remote/letterbox.h"
+#include "remote/window.h"
+
+namespace remote {
+namespace {
+
+constexpr wchar_t kClassName[] = L"QuintoraNet";
+constexpr wchar_t kCaption[] = L"Quintora online";
+// Posted by other threads: a new title waits under the lock.
+constexpr UINT kTitleMessage = WM_APP + 1;
+
+class WindowWin32 : public Window {
+ public:
+  ~WindowWin32() override {
+    if (window_) DestroyWindow(window_);
+  }
+
+  bool Open(const std::string& title, std::string* error) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = &WindowWin32::Procedure;
+    c.hInstance = instance;
+    c.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    c.lpszClassName = kClassName;
+    RegisterClassExW(&c);  // fails harmlessly when a second window registers it again
+    // The outer size that gives a 1280 x 720 client area.
+    RECT area{0, 0, 1280, 720};
+    AdjustWindowRect(&area, WS_OVERLAPPEDWINDOW, FALSE);
+    window_ = CreateWindowExW(0, kClassName, platform::Widen(title).c_str(),
+                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                              area.right - area.left, area.bottom - area.top, nullptr, nullptr,
+                              instance, this);
+    if (!window_) {
+      *error = "could not open the window: " + platform::SystemErrorText(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+  bool HandleEvents() override {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) closed_ = true;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    return !closed_;
+  }
+
+  void WaitForEvents(int ms) override {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms), QS_ALLINPUT);
+  }
+
+  // SetWindowTextW from another thread would wait for this one; a posted message never does.
+  void SetTitle(const std::string& title) override {
+    {
+      std::lock_guard<std::mutex> hold(title_lock_);
+      title_ = platform::Widen(title);
+    }
+    PostMessageW(window_, kTitleMessage, 0, 0);
+  }
+
+  void Invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
+  DisplayBuffer& Display() override { return display_; }
+  bool HasKeyboardFocus() const override { return GetForegroundWindow() == window_; }
+  void ShowError(const std::string& text) override {
+    MessageBoxW(window_, platform::Widen(text).c_str(), kCaption, MB_OK | MB_ICONERROR);
+  }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<WindowWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+      case WM_DESTROY:
+        if (self) self->window_ = nullptr;
+        PostQuitMessage(0);
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;  // painting covers everything
+      case WM_PAINT:
+        if (self) self->Paint(window);
+        return 0;
+      case kTitleMessage:
+        if (self) self->TakeTitle(window);
+        return 0;
+      default:
+        return DefWindowProcW(window, message, w, l);
+    }
+  }
+
+  void TakeTitle(HWND window) {
+    std::wstring title;
+    {
+      std::lock_guard<std::mutex> hold(title_lock_);
+      title = title_;
+    }
+    SetWindowTextW(window, title.c_str());
+  }
+
+  void Paint(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    display_.Read([&](const uint8_t* pixels, uint32_t width, uint32_t height, uint64_t) {
+      if (width == 0 || height == 0) return;
+      const PictureRect place = Letterbox(client.right, client.bottom, width, height);
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = static_cast<LONG>(width);
+      info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top row first
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      SetStretchBltMode(dc, HALFTONE);
+      SetBrushOrgEx(dc, 0, 0, nullptr);
+      StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, static_cast<int>(width),
+                    static_cast<int>(height), pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+    });
+    EndPaint(window, &paint);
+  }
+
+  HWND window_ = nullptr;
+  bool closed_ = false;
+  DisplayBuffer display_;
+  std::mutex title_lock_;
+  std::wstring title_;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> OpenWindow(const std::string& title, std::string* error) {
+  auto window = std::make_unique<WindowWin32>();
+  if (!window->Open(title, error)) return nullptr;
+  return window;
+}
+
+void ShowMessageBox(BoxIcon icon, const std::string& text) {
+  MessageBoxW(nullptr, platform::Widen(text).c_str(), kCaption,
+              MB_OK | (icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+}  // namespace remote
