@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A Linux test host streams to quintora_net.exe --join under Wine, both on one Xvfb: the
+# Windows client decodes through Media Foundation, shows the roster in its title, and its
+# picture is not black.
+#   stream_across_systems.sh LINUX_QUINTORA_NET WINE_RUN QUINTORA_NET_EXE SCREENSHOT
+set -euo pipefail
+linux_net=$1 wine_run=$2 net_exe=$3 shot=$4
+if [ ! -x "$linux_net" ]; then
+  echo "skipped: no Linux quintora_net at $linux_net (build the Linux side first)"
+  exit 77
+fi
+for tool in Xvfb xwininfo import convert python3; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+# A prefix of its own: Wine's desktop process of a prefix keeps the display it started on, and
+# the other tests' prefix has none.
+prefix=$work/prefix
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
+  WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls up to 90 seconds (a new Wine prefix takes a while) for the command to succeed.
+wait_until() {
+  for _ in $(seq 900); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+setsid Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+wait_until test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+export XDG_RUNTIME_DIR=$work
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+setsid "$linux_net" --test-host --port "$port" --name Host >"$work/host.log" 2>&1 &
+pids+=($!)
+wait_until bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null
+
+"$wine_run" "$prefix" "$net_exe" --join "127.0.0.1:$port" --name "Wine player" \
+  >"$work/join.log" 2>&1 &
+join=$!
+pids+=($join)
+title="Quintora online - P1:Host P2:Wine player"
+if ! wait_until bash -c "xwininfo -root -tree | grep -qF '\"$title\"'"; then
+  echo "FAILED: no window titled '$title'; windows:"
+  xwininfo -root -tree | grep '"' || true
+  cat "$work/join.log"
+  kill "$join" 2>/dev/null || true
+  exit 1
+fi
+id=$(xwininfo -root -tree | grep -F "\"$title\"" | awk '{print $1}' | head -1)
+
+# Pictures arrive 30 times a second; a few seconds give the decoder time to start.
+bright=0
+for _ in $(seq 30); do
+  sleep 0.5
+  import -window "$id" "$shot" 2>/dev/null || continue
+  bright=$(convert "$shot" -format '%[fx:mean]' info:)
+  python3 -c "import sys; sys.exit(0 if float('$bright') > 0.05 else 1)" && break
+done
+kill "$join" 2>/dev/null || true
+if ! python3 -c "import sys; sys.exit(0 if float('$bright') > 0.05 else 1)"; then
+  echo "FAILED: the picture stayed black (mean $bright, screenshot $shot)"
+  cat "$work/join.log"
+  exit 1
+fi
+echo "passed: '$title' shows the host's picture (mean brightness $bright, screenshot $shot)"
