@@ -138,7 +138,9 @@ windows_tests() {
   fi
   echo "== Windows cross build, tests under Wine"
   windows
-  ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600
+  # A second try for a case that fails: under heavy load a Wine process has failed to start
+  # (exit within 20 ms, no output) once in about ten runs. A real fault fails both tries.
+  ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
 }
 
 bench() {
