@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# launcher.exe as a player meets it under Wine: its window at the base size with the theme's
+# colours (screenshot), Ctrl+Page Down saves page 1 with CR LF line ends beside the program,
+# Alt+F4 closes it with exit code 0 and no layout file.
+#   launcher_window.sh WINE_RUN WINE_PREFIX LAUNCHER_EXE SCREENSHOTS
+set -euo pipefail
+wine_run=$1 prefix=$2 exe=$3 screenshots=$4
+for tool in Xvfb xwininfo xdotool import convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (./dev.sh deps)"
+    exit 77
+  fi
+done
+mkdir -p "$screenshots"
+work=$(mktemp -d)
+pids=()
+end_wine() {
+  WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  end_wine
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*"
+  [ -f "$work/launcher.out" ] && cat "$work/launcher.out"
+  exit 1
+}
+
+# Xvfb writes the display number it took to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q '^[0-9]' "$work/display" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+end_wine  # the prefix's desktop must be made on this display
+
+# Stand-ins for Segoe UI in the Windows fonts folder, so the font files are loaded as on Windows.
+"$wine_run" "$prefix" cmd.exe /c exit 0 >/dev/null 2>&1 || true
+for face in "DejaVuSans.ttf segoeui.ttf" "DejaVuSans-Bold.ttf segoeuib.ttf"; do
+  set -- $face
+  [ -f "/usr/share/fonts/truetype/dejavu/$1" ] &&
+    cp "/usr/share/fonts/truetype/dejavu/$1" "$prefix/drive_c/windows/Fonts/$2"
+done
+
+folder=$work/Quintora
+mkdir -p "$folder" "$work/elsewhere"
+cp "$exe" "$folder/launcher.exe"
+(cd "$work/elsewhere" && exec "$wine_run" "$prefix" "$folder/launcher.exe") \
+  </dev/null >"$work/launcher.out" 2>&1 &
+launcher=$!
+pids+=($launcher)
+
+window=
+for _ in $(seq 300); do
+  window=$(xwininfo -root -children | awk '/ "Quintora": / { print $1; exit }')
+  [ -n "$window" ] && xwininfo -id "$window" | grep -q IsViewable && break
+  window=
+  sleep 0.2
+done
+[ -n "$window" ] || fail "no window titled Quintora: $(xwininfo -root -children)"
+sleep 1  # its first frames
+geometry=$(xwininfo -id "$window")
+width=$(awk '/Width:/ { print $2 }' <<<"$geometry")
+height=$(awk '/Height:/ { print $2 }' <<<"$geometry")
+[ "$width" = 960 ] && [ "$height" = 620 ] || fail "client area ${width}x${height}, expected 960x620"
+left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$geometry")
+top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$geometry")
+echo "window at ${left},${top}, client area ${width}x${height}"
+
+shot=$screenshots/launcher_under_wine.png
+import -window "$window" "$shot"
+# RED GREEN BLUE means (0 to 1) of a box of the screenshot.
+colour() {
+  convert "$shot" -crop "$1" +repage -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:
+}
+holds() {
+  local condition=$1
+  shift
+  awk -v r="$1" -v g="$2" -v b="$3" "BEGIN { exit !($condition) }"
+}
+# The page's background is the theme's F5F1E4; the sidebar is red.
+page=$(colour 40x40+500+420)
+holds 'r > 0.95 && r < 0.97 && g > 0.93 && g < 0.95 && b > 0.88 && b < 0.9' $page ||
+  fail "page background $page ($shot)"
+sidebar=$(colour 20x20+20+560)
+holds 'r > 0.45 && g < 0.25 && b < 0.25' $sidebar || fail "sidebar colour $sidebar ($shot)"
+
+[ ! -e "$folder/launcher.toml" ] || fail "settings saved before any change"
+# Wine makes a window the foreground one when it is clicked.
+for _ in $(seq 10); do
+  xdotool mousemove --window "$window" 600 590 click 1 sleep 0.3 key ctrl+Next 2>/dev/null || true
+  for _ in $(seq 20); do
+    [ -f "$folder/launcher.toml" ] && break 2
+    sleep 0.1
+  done
+done
+[ -f "$folder/launcher.toml" ] || fail "Ctrl+Page Down saved nothing"
+grep -q $'^page = 1\r$' "$folder/launcher.toml" || fail "no page = 1: $(od -c "$folder/launcher.toml")"
+grep -q $'^net_port = 27360\r$' "$folder/quintora.toml" || fail "game file: $(od -c "$folder/quintora.toml")"
+for file in launcher.toml quintora.toml; do
+  # Every line ends with CR LF, the last one too.
+  if grep -qv $'\r$' "$folder/$file" || [ "$(tail -c 2 "$folder/$file" | od -An -c | tr -d ' ')" != '\r\n' ]; then
+    fail "$file has a line without CR LF: $(od -c "$folder/$file")"
+  fi
+done
+sleep 0.5
+import -window "$window" "$screenshots/launcher_under_wine_page1.png"
+
+xdotool mousemove --window "$window" 600 590 click 1 sleep 0.3 key alt+F4
+exit_code=124
+for _ in $(seq 300); do
+  if ! kill -0 "$launcher" 2>/dev/null; then
+    exit_code=0
+    wait "$launcher" || exit_code=$?
+    break
+  fi
+  sleep 0.1
+done
+[ "$exit_code" = 0 ] || fail "exit code $exit_code after Alt+F4, expected 0"
+[ ! -e "$folder/imgui.ini" ] && [ ! -e "$work/elsewhere/imgui.ini" ] || fail "a layout file was written"
+entries=$(ls -A "$folder" | sort | tr '\n' ' ')
+[ "$entries" = "launcher.exe launcher.toml quintora.toml " ] || fail "folder holds: $entries"
+echo "passed: window ${width}x${height}, settings saved with CR LF, closed with 0 ($shot)"
