@@ -51,10 +51,44 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window, message, w, l);
 }
 
-// Dear ImGui 1.86 looks at each key once per frame, so a key pressed and released between two
-// frames would go unseen (a quick tap on a busy computer). A key's release therefore waits for
-// the next frame when its press came in this one; the modifiers' state stays as it was then,
-// because their own releases come after it.
+// A key or mouse button that a message presses or releases.
+struct Press {
+  bool down;
+  WPARAM what;  // the key's code, or a mouse button's number above every key code
+};
+
+std::optional<Press> PressOf(const MSG& message) {
+  constexpr WPARAM kButton = 0x100;
+  switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      return Press{true, message.wParam};
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      return Press{false, message.wParam};
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      return Press{true, kButton};
+    case WM_LBUTTONUP:
+      return Press{false, kButton};
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      return Press{true, kButton + 1};
+    case WM_RBUTTONUP:
+      return Press{false, kButton + 1};
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      return Press{true, kButton + 2};
+    case WM_MBUTTONUP:
+      return Press{false, kButton + 2};
+  }
+  return std::nullopt;
+}
+
+// Dear ImGui 1.86 looks at each key and mouse button once per frame, and its Win32 backend
+// keeps no note of a press, so a key tapped or a button clicked between two frames would go
+// unseen. A release therefore waits for the next frame when its press came in this one; the
+// modifiers' state stays as it was then, because their own releases come after it.
 class FrameMessages {
  public:
   // Dispatches the waiting messages; true once WM_QUIT has been seen.
@@ -63,13 +97,13 @@ class FrameMessages {
     MSG message;
     while (Next(&message)) {
       if (message.message == WM_QUIT) quit_ = true;
-      const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
-      if (up && std::find(pressed.begin(), pressed.end(), message.wParam) != pressed.end()) {
-        held_ = message;
-        break;
-      }
-      if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
-        pressed.push_back(message.wParam);
+      if (const auto press = PressOf(message)) {
+        if (press->down) {
+          pressed.push_back(press->what);
+        } else if (std::find(pressed.begin(), pressed.end(), press->what) != pressed.end()) {
+          held_ = message;
+          break;
+        }
       }
       TranslateMessage(&message);
       DispatchMessageW(&message);

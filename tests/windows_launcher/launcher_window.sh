@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# launcher.exe as a player meets it under Wine: its window at the base size with the theme's
-# colours (screenshot), Ctrl+Page Down saves page 1 with CR LF line ends beside the program,
-# Alt+F4 closes it with exit code 0 and no layout file.
-#   launcher_window.sh WINE_RUN WINE_PREFIX LAUNCHER_EXE SCREENSHOTS
+# launcher.exe as a player meets it under Wine, one check per run:
+#   OpensItsWindowAndSavesWithCrLf: the window at the base size, centred, with the theme's
+#     colours (screenshot); Ctrl+Page Down saves page 1 with CR LF line ends beside the program;
+#     Alt+F4 closes it with exit code 0 and no layout file.
+#   WatchesTheGameWhileHidden: "Play" starts quintora.exe from the launcher's folder and hides
+#     the window; when the game ends with 3 the window comes back with the red notice.
+#   launcher_window.sh CHECK WINE_RUN WINE_PREFIX LAUNCHER_EXE TIMED_GAME_EXE SCREENSHOTS
 set -euo pipefail
-wine_run=$1 prefix=$2 exe=$3 screenshots=$4
+check=$1 wine_run=$2 prefix=$3 exe=$4 game_exe=$5 screenshots=$6
 for tool in Xvfb xwininfo xdotool import convert; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (./dev.sh deps)"
@@ -54,15 +57,24 @@ done
 folder=$work/Quintora
 mkdir -p "$folder" "$work/elsewhere"
 cp "$exe" "$folder/launcher.exe"
-(cd "$work/elsewhere" && exec "$wine_run" "$prefix" "$folder/launcher.exe") \
+if [ "$check" = WatchesTheGameWhileHidden ]; then
+  cp "$game_exe" "$folder/quintora.exe"
+  mkdir "$folder/game"
+  for name in default.xex data.big movies.big movies2.big music.big; do echo x >"$folder/game/$name"; done
+fi
+(cd "$work/elsewhere" &&
+  QUINTORA_STANDIN_EXIT_AFTER=4 QUINTORA_STANDIN_EXIT_CODE=3 exec "$wine_run" "$prefix" "$folder/launcher.exe") \
   </dev/null >"$work/launcher.out" 2>&1 &
 launcher=$!
 pids+=($launcher)
 
+viewable() {
+  xwininfo -id "$1" 2>/dev/null | grep -q IsViewable
+}
 window=
 for _ in $(seq 300); do
   window=$(xwininfo -root -children | awk '/ "Quintora": / { print $1; exit }')
-  [ -n "$window" ] && xwininfo -id "$window" | grep -q IsViewable && break
+  [ -n "$window" ] && viewable "$window" && break
   window=
   sleep 0.2
 done
@@ -77,10 +89,11 @@ top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$geometry")
 echo "window at ${left},${top}, client area ${width}x${height}"
 
 shot=$screenshots/launcher_under_wine.png
+[ "$check" = WatchesTheGameWhileHidden ] && shot=$screenshots/launcher_under_wine_ready.png
 import -window "$window" "$shot"
-# RED GREEN BLUE means (0 to 1) of a box of the screenshot.
+# RED GREEN BLUE means (0 to 1) of a box of a screenshot.
 colour() {
-  convert "$shot" -crop "$1" +repage -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:
+  convert "${2:-$shot}" -crop "$1" +repage -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:
 }
 holds() {
   local condition=$1
@@ -94,10 +107,54 @@ holds 'r > 0.95 && r < 0.97 && g > 0.93 && g < 0.95 && b > 0.88 && b < 0.9' $pag
 sidebar=$(colour 20x20+20+560)
 holds 'r > 0.45 && g < 0.25 && b < 0.25' $sidebar || fail "sidebar colour $sidebar ($shot)"
 
+# Clicks at X Y inside the window: Wine makes a clicked window the foreground one.
+click() {
+  xdotool mousemove --window "$window" "$1" "$2" sleep 0.3 click 1 2>/dev/null || true
+}
+
+# The share of the notice's red text in the line where a notice shows.
+notice_red() {
+  convert "$1" -crop 620x26+286+30 +repage -fx 'r > 0.47 && g < 0.35 && b < 0.35 ? 1 : 0' \
+    -format '%[fx:mean]' info:
+}
+
+if [ "$check" = WatchesTheGameWhileHidden ]; then
+  holds 'r < 0.01' "$(notice_red "$shot")" 0 0 || fail "a notice before the game ran ($shot)"
+  log=$folder/logs/quintora.log
+  for _ in $(seq 10); do
+    click 824 565  # "Play"
+    for _ in $(seq 20); do
+      [ -f "$log" ] && break 2
+      sleep 0.1
+    done
+  done
+  if ! grep -q '^start with 0 arguments' "$log" 2>/dev/null; then
+    import -window "$window" "$screenshots/launcher_under_wine_no_game.png"
+    fail "the game did not start: $(cat "$log" 2>/dev/null) ($screenshots/launcher_under_wine_no_game.png)"
+  fi
+  for _ in $(seq 20); do
+    viewable "$window" || break
+    sleep 0.1
+  done
+  viewable "$window" && fail "the launcher window stays visible while the game runs"
+  grep -q '^exit' "$log" && fail "the game ended before the window was seen hidden"
+  for _ in $(seq 200); do
+    grep -q '^exit 3' "$log" && viewable "$window" && break
+    sleep 0.1
+  done
+  viewable "$window" || fail "the launcher window did not come back after the game"
+  sleep 1
+  import -window "$window" "$screenshots/launcher_under_wine_notice.png"
+  holds 'r > 0.02' "$(notice_red "$screenshots/launcher_under_wine_notice.png")" 0 0 ||
+    fail "no red notice ($screenshots/launcher_under_wine_notice.png)"
+  echo "passed: the game ran with the window hidden, the window came back with the notice"
+  exit 0
+fi
+
 [ ! -e "$folder/launcher.toml" ] || fail "settings saved before any change"
-# Wine makes a window the foreground one when it is clicked.
 for _ in $(seq 10); do
-  xdotool mousemove --window "$window" 600 590 click 1 sleep 0.3 key ctrl+Next 2>/dev/null || true
+  click 600 590
+  xdotool key ctrl+Next 2>/dev/null || true
   for _ in $(seq 20); do
     [ -f "$folder/launcher.toml" ] && break 2
     sleep 0.1
@@ -115,7 +172,8 @@ done
 sleep 0.5
 import -window "$window" "$screenshots/launcher_under_wine_page1.png"
 
-xdotool mousemove --window "$window" 600 590 click 1 sleep 0.3 key alt+F4
+click 600 590
+xdotool key alt+F4
 exit_code=124
 for _ in $(seq 300); do
   if ! kill -0 "$launcher" 2>/dev/null; then
