@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace launcher {
@@ -16,6 +17,28 @@ void LoadFonts(Launcher* launcher);
 // LoadFonts' common part: each size from these files (empty or unloadable: the regular face,
 // then the built-in font).
 void AddFontSizes(Launcher* launcher, const std::string& regular, const std::string& bold);
+
+// The user interface's context: no layout file, keyboard and pad navigation, the theme and the
+// fonts, all at the launcher's scale.
+void StartInterface(Launcher* app);
+
+// At most 60 frames a second, also where presenting does not wait for the display's refresh
+// (a virtual display; Wine on one).
+class FramePace {
+ public:
+  FramePace();
+  // After frames were left out (window hidden or minimised): the next one may come at once.
+  void Restart();
+  // After a frame: how long to sleep before the next one.
+  int MillisToNextFrame();
+
+ private:
+  int64_t next_;
+};
+
+// At exit, in this order: leaves the lobby, cancels an installation (waiting up to 5 s) and
+// gives a router mapping's removal up to 10 s.
+void StopBackgroundWork(Launcher& app);
 
 }  // namespace launcher
 

@@ -16,11 +16,8 @@
 #include <vector>
 
 #include "launcher/folders.h"
-#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
 #include "launcher/shell/shell_parts.h"
-#include "launcher/theme.h"
-#include "reach/upnp/router_thread.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w,
                                                              LPARAM l);
@@ -278,13 +275,7 @@ int Run(HINSTANCE instance, int show) {
   }
   app.window = reinterpret_cast<uintptr_t>(window);
 
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
-  ApplyTheme(&ImGui::GetStyle(), app.dpi_scale);
-  LoadFonts(&app);
+  StartInterface(&app);
   ImGui_ImplWin32_Init(window);
   ImGui_ImplDX9_Init(direct3d.device);
   IDirect3DTexture9* logo = LoadLogo(direct3d.device);
@@ -293,6 +284,7 @@ int Run(HINSTANCE instance, int show) {
   UpdateWindow(window);
 
   FrameMessages messages;
+  FramePace pace;
   bool device_lost = false;
   bool quit = false;
   while (!quit) {
@@ -305,7 +297,10 @@ int Run(HINSTANCE instance, int show) {
       WaitMessage();
     }
     quit = messages.Dispatch();
-    if (quit || app.child || IsIconic(window)) continue;
+    if (quit || app.child || IsIconic(window)) {
+      pace.Restart();
+      continue;
+    }
     if (device_lost) {
       if (!Recover(direct3d)) {
         Sleep(10);
@@ -315,14 +310,13 @@ int Run(HINSTANCE instance, int show) {
     }
     device_lost = !DrawFrame(app, direct3d.device);
     if (app.child) ShowWindow(window, SW_HIDE);  // a page started the game or the online client
+
+    Sleep(static_cast<DWORD>(pace.MillisToNextFrame()));
   }
 
   // Gone from the screen at once; the shutdown below can take some seconds.
   ShowWindow(window, SW_HIDE);
-  app.LeaveLobby();
-  StopInstaller(app);
-  // Gives a router mapping's removal time to finish.
-  for (int i = 0; i < 200 && netplay::RunningRouterThreads() > 0; ++i) Sleep(50);
+  StopBackgroundWork(app);
   if (logo) logo->Release();
   ImGui_ImplDX9_Shutdown();
   ImGui_ImplWin32_Shutdown();

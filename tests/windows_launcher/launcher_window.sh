@@ -8,7 +8,7 @@
 #   launcher_window.sh CHECK WINE_RUN WINE_PREFIX LAUNCHER_EXE TIMED_GAME_EXE SCREENSHOTS
 set -euo pipefail
 check=$1 wine_run=$2 prefix=$3 exe=$4 game_exe=$5 screenshots=$6
-for tool in Xvfb xwininfo xdotool import convert; do
+for tool in Xvfb xwininfo xprop xdotool import convert; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (./dev.sh deps)"
     exit 77
@@ -86,7 +86,11 @@ height=$(awk '/Height:/ { print $2 }' <<<"$geometry")
 [ "$width" = 960 ] && [ "$height" = 620 ] || fail "client area ${width}x${height}, expected 960x620"
 left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$geometry")
 top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$geometry")
-echo "window at ${left},${top}, client area ${width}x${height}"
+# Centred on the 1600 x 1000 screen: the caption above the client area moves it down a little.
+[ "$left" = 320 ] && [ "$top" -ge 190 ] && [ "$top" -le 230 ] || fail "client area at $left,$top"
+# Wine hands the class icon (the program's icon resource) to X in two sizes.
+icons=$(xprop -len 100000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "window icons: $icons"
 
 shot=$screenshots/launcher_under_wine.png
 [ "$check" = WatchesTheGameWhileHidden ] && shot=$screenshots/launcher_under_wine_ready.png
