@@ -3,6 +3,7 @@
 #   OpensItsWindowAndSavesWithCrLf: the window at the base size, centred, with the theme's
 #     colours (screenshot); Ctrl+Page Down saves page 1 with CR LF line ends beside the program;
 #     Alt+F4 closes it with exit code 0 and no layout file.
+#   ScalesWithTheSystemDpi: at 144 dots per inch the window and its pages are 1.5 times as big.
 #   WatchesTheGameWhileHidden: "Play" starts quintora.exe from the launcher's folder and hides
 #     the window; when the game ends with 3 the window comes back with the red notice.
 #   launcher_window.sh CHECK WINE_RUN WINE_PREFIX LAUNCHER_EXE TIMED_GAME_EXE SCREENSHOTS
@@ -46,13 +47,17 @@ DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 end_wine  # the prefix's desktop must be made on this display
 
+dpi=96 width_wanted=960 height_wanted=620 scale=1
+[ "$check" = ScalesWithTheSystemDpi ] && dpi=144 width_wanted=1440 height_wanted=930 scale=1.5
+"$wine_run" "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+  >/dev/null 2>&1 || fail "could not set the system DPI"
 # Stand-ins for Segoe UI in the Windows fonts folder, so the font files are loaded as on Windows.
-"$wine_run" "$prefix" cmd.exe /c exit 0 >/dev/null 2>&1 || true
 for face in "DejaVuSans.ttf segoeui.ttf" "DejaVuSans-Bold.ttf segoeuib.ttf"; do
   set -- $face
-  [ -f "/usr/share/fonts/truetype/dejavu/$1" ] &&
+  [ ! -f "/usr/share/fonts/truetype/dejavu/$1" ] || "/usr/share/fonts/truetype/dejavu/$1" ] &&
     cp "/usr/share/fonts/truetype/dejavu/$1" "$prefix/drive_c/windows/Fonts/$2"
 done
+end_wine
 
 folder=$work/Quintora
 mkdir -p "$folder" "$work/elsewhere"
@@ -83,17 +88,22 @@ sleep 1  # its first frames
 geometry=$(xwininfo -id "$window")
 width=$(awk '/Width:/ { print $2 }' <<<"$geometry")
 height=$(awk '/Height:/ { print $2 }' <<<"$geometry")
-[ "$width" = 960 ] && [ "$height" = 620 ] || fail "client area ${width}x${height}, expected 960x620"
+[ "$width" = "$width_wanted" ] && [ "$height" = "$height_wanted" ] ||
+  fail "client area ${width}x${height}, expected ${width_wanted}x${height_wanted}"
 left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$geometry")
 top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$geometry")
 # Centred on the 1600 x 1000 screen: the caption above the client area moves it down a little.
-[ "$left" = 320 ] && [ "$top" -ge 190 ] && [ "$top" -le 230 ] || fail "client area at $left,$top"
-# Wine hands the class icon (the program's icon resource) to X in two sizes.
+[ "$left" = $(((1600 - width) / 2)) ] && [ "$top" -ge $(((1000 - height) / 2)) ] &&
+  [ "$top" -le $(((1000 - height) / 2 + 40)) ] || fail "client area at $left,$top"
+# Wine hands the class icon (the program's icon resource) to X in the two sizes of this DPI.
+icons_wanted="Icon (32 x 32) Icon (16 x 16) "
+[ "$dpi" = 144 ] && icons_wanted="Icon (48 x 48) Icon (24 x 24) "
 icons=$(xprop -len 100000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
-[ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "window icons: $icons"
+[ "$icons" = "$icons_wanted" ] || fail "window icons: $icons"
 
 shot=$screenshots/launcher_under_wine.png
 [ "$check" = WatchesTheGameWhileHidden ] && shot=$screenshots/launcher_under_wine_ready.png
+[ "$check" = ScalesWithTheSystemDpi ] && shot=$screenshots/launcher_under_wine_144dpi.png
 import -window "$window" "$shot"
 # RED GREEN BLUE means (0 to 1) of a box of a screenshot.
 colour() {
@@ -105,11 +115,21 @@ holds() {
   awk -v r="$1" -v g="$2" -v b="$3" "BEGIN { exit !($condition) }"
 }
 # The page's background is the theme's F5F1E4; the sidebar is red.
-page=$(colour 40x40+500+420)
+at() {  # a length of the base layout at this scale
+  awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'
+}
+page=$(colour "40x40+$(at 500)+$(at 420)")
 holds 'r > 0.95 && r < 0.97 && g > 0.93 && g < 0.95 && b > 0.88 && b < 0.9' $page ||
   fail "page background $page ($shot)"
-sidebar=$(colour 20x20+20+560)
+sidebar=$(colour "20x20+$(at 20)+$(at 560)")
 holds 'r > 0.45 && g < 0.25 && b < 0.25' $sidebar || fail "sidebar colour $sidebar ($shot)"
+if [ "$check" = ScalesWithTheSystemDpi ]; then
+  # The sidebar is 250 wide at the base size: red reaches x = 370 but not x = 380.
+  holds 'r > 0.45 && g < 0.25' $(colour "4x4+368+$(at 560)") || fail "sidebar too narrow ($shot)"
+  holds 'g > 0.8' $(colour "4x4+380+$(at 560)") || fail "sidebar too wide ($shot)"
+  echo "passed: window ${width}x${height} at $dpi dots per inch ($shot)"
+  exit 0
+fi
 
 # Clicks at X Y inside the window: Wine makes a clicked window the foreground one.
 click() {
