@@ -52,10 +52,11 @@ dpi=96 width_wanted=960 height_wanted=620 scale=1
 "$wine_run" "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
   >/dev/null 2>&1 || fail "could not set the system DPI"
 # Stand-ins for Segoe UI in the Windows fonts folder, so the font files are loaded as on Windows.
-for face in "DejaVuSans.ttf segoeui.ttf" "DejaVuSans-Bold.ttf segoeuib.ttf"; do
-  set -- $face
-  [ ! -f "/usr/share/fonts/truetype/dejavu/$1" ] || "/usr/share/fonts/truetype/dejavu/$1" ] &&
-    cp "/usr/share/fonts/truetype/dejavu/$1" "$prefix/drive_c/windows/Fonts/$2"
+dejavu=/usr/share/fonts/truetype/dejavu
+for face in DejaVuSans:segoeui DejaVuSans-Bold:segoeuib; do
+  if [ -f "$dejavu/${face%%:*}.ttf" ]; then
+    cp "$dejavu/${face%%:*}.ttf" "$prefix/drive_c/windows/Fonts/${face##*:}.ttf"
+  fi
 done
 end_wine
 
@@ -71,7 +72,7 @@ fi
   QUINTORA_STANDIN_EXIT_AFTER=4 QUINTORA_STANDIN_EXIT_CODE=3 exec "$wine_run" "$prefix" "$folder/launcher.exe") \
   </dev/null >"$work/launcher.out" 2>&1 &
 launcher=$!
-pids+=($launcher)
+pids+=("$launcher")
 
 viewable() {
   xwininfo -id "$1" 2>/dev/null | grep -q IsViewable
@@ -88,13 +89,16 @@ sleep 1  # its first frames
 geometry=$(xwininfo -id "$window")
 width=$(awk '/Width:/ { print $2 }' <<<"$geometry")
 height=$(awk '/Height:/ { print $2 }' <<<"$geometry")
-[ "$width" = "$width_wanted" ] && [ "$height" = "$height_wanted" ] ||
+if [ "$width" != "$width_wanted" ] || [ "$height" != "$height_wanted" ]; then
   fail "client area ${width}x${height}, expected ${width_wanted}x${height_wanted}"
+fi
 left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$geometry")
 top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$geometry")
 # Centred on the 1600 x 1000 screen: the caption above the client area moves it down a little.
-[ "$left" = $(((1600 - width) / 2)) ] && [ "$top" -ge $(((1000 - height) / 2)) ] &&
-  [ "$top" -le $(((1000 - height) / 2 + 40)) ] || fail "client area at $left,$top"
+if [ "$left" != $(((1600 - width) / 2)) ] || [ "$top" -lt $(((1000 - height) / 2)) ] ||
+  [ "$top" -gt $(((1000 - height) / 2 + 40)) ]; then
+  fail "client area at $left,$top"
+fi
 # Wine hands the class icon (the program's icon resource) to X in the two sizes of this DPI.
 icons_wanted="Icon (32 x 32) Icon (16 x 16) "
 [ "$dpi" = 144 ] && icons_wanted="Icon (48 x 48) Icon (24 x 24) "
@@ -109,24 +113,25 @@ import -window "$window" "$shot"
 colour() {
   convert "${2:-$shot}" -crop "$1" +repage -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:
 }
+# holds CONDITION "R G B": whether the awk condition on r, g and b holds.
 holds() {
-  local condition=$1
-  shift
-  awk -v r="$1" -v g="$2" -v b="$3" "BEGIN { exit !($condition) }"
+  local r g b
+  read -r r g b <<<"$2"
+  awk -v r="$r" -v g="${g:-0}" -v b="${b:-0}" "BEGIN { exit !($1) }"
 }
 # The page's background is the theme's F5F1E4; the sidebar is red.
 at() {  # a length of the base layout at this scale
   awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'
 }
 page=$(colour "40x40+$(at 500)+$(at 420)")
-holds 'r > 0.95 && r < 0.97 && g > 0.93 && g < 0.95 && b > 0.88 && b < 0.9' $page ||
+holds 'r > 0.95 && r < 0.97 && g > 0.93 && g < 0.95 && b > 0.88 && b < 0.9' "$page" ||
   fail "page background $page ($shot)"
 sidebar=$(colour "20x20+$(at 20)+$(at 560)")
-holds 'r > 0.45 && g < 0.25 && b < 0.25' $sidebar || fail "sidebar colour $sidebar ($shot)"
+holds 'r > 0.45 && g < 0.25 && b < 0.25' "$sidebar" || fail "sidebar colour $sidebar ($shot)"
 if [ "$check" = ScalesWithTheSystemDpi ]; then
   # The sidebar is 250 wide at the base size: red reaches x = 370 but not x = 380.
-  holds 'r > 0.45 && g < 0.25' $(colour "4x4+368+$(at 560)") || fail "sidebar too narrow ($shot)"
-  holds 'g > 0.8' $(colour "4x4+380+$(at 560)") || fail "sidebar too wide ($shot)"
+  holds 'r > 0.45 && g < 0.25' "$(colour "4x4+368+$(at 560)")" || fail "sidebar too narrow ($shot)"
+  holds 'g > 0.8' "$(colour "4x4+380+$(at 560)")" || fail "sidebar too wide ($shot)"
   echo "passed: window ${width}x${height} at $dpi dots per inch ($shot)"
   exit 0
 fi
@@ -143,7 +148,7 @@ notice_red() {
 }
 
 if [ "$check" = WatchesTheGameWhileHidden ]; then
-  holds 'r < 0.01' "$(notice_red "$shot")" 0 0 || fail "a notice before the game ran ($shot)"
+  holds 'r < 0.01' "$(notice_red "$shot")" || fail "a notice before the game ran ($shot)"
   log=$folder/logs/quintora.log
   for _ in $(seq 10); do
     click 824 565  # "Play"
@@ -169,7 +174,7 @@ if [ "$check" = WatchesTheGameWhileHidden ]; then
   viewable "$window" || fail "the launcher window did not come back after the game"
   sleep 1
   import -window "$window" "$screenshots/launcher_under_wine_notice.png"
-  holds 'r > 0.02' "$(notice_red "$screenshots/launcher_under_wine_notice.png")" 0 0 ||
+  holds 'r > 0.02' "$(notice_red "$screenshots/launcher_under_wine_notice.png")" ||
     fail "no red notice ($screenshots/launcher_under_wine_notice.png)"
   echo "passed: the game ran with the window hidden, the window came back with the notice"
   exit 0
@@ -208,7 +213,9 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ "$exit_code" = 0 ] || fail "exit code $exit_code after Alt+F4, expected 0"
-[ ! -e "$folder/imgui.ini" ] && [ ! -e "$work/elsewhere/imgui.ini" ] || fail "a layout file was written"
-entries=$(ls -A "$folder" | sort | tr '\n' ' ')
+if [ -e "$folder/imgui.ini" ] || [ -e "$work/elsewhere/imgui.ini" ]; then
+  fail "a layout file was written"
+fi
+entries=$(find "$folder" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
 [ "$entries" = "launcher.exe launcher.toml quintora.toml " ] || fail "folder holds: $entries"
 echo "passed: window ${width}x${height}, settings saved with CR LF, closed with 0 ($shot)"
