@@ -201,10 +201,14 @@ done
 sleep 0.5
 import -window "$window" "$screenshots/launcher_under_wine_page1.png"
 
-click 600 590
-xdotool key alt+F4
+# Again each 3 seconds while the window is there: on a loaded machine a key can come before
+# Wine has made the clicked window the foreground one.
 exit_code=124
-for _ in $(seq 300); do
+for i in $(seq 300); do
+  if [ $((i % 30)) = 1 ] && viewable "$window"; then
+    click 600 590
+    xdotool key alt+F4 2>/dev/null || true
+  fi
   if ! kill -0 "$launcher" 2>/dev/null; then
     exit_code=0
     wait "$launcher" || exit_code=$?
