@@ -52,24 +52,28 @@ class ChildWatch {
 };
 
 // Dear ImGui 1.86 looks at each key once per frame, so a key pressed and released between two
-// frames would go unseen (a quick tap on a busy computer). A key's release therefore waits for
-// the next frame when its press came in this one, and the modifier keys are taken from each
-// key event itself rather than from SDL's state after the whole batch.
+// frames would go unseen (a quick tap on a busy computer), and so would the second of two quick
+// presses. A key's event therefore waits for the next frame when the same key already changed
+// in this one, and the modifier keys are taken from each key event itself rather than from
+// SDL's state after the whole batch.
 class FrameEvents {
  public:
   template <typename Handle>
   void TakeFrame(Handle handle) {
-    std::vector<SDL_Scancode> pressed;
+    std::vector<SDL_Scancode> changed;
     SDL_Event event;
     while (Next(&event)) {
-      if (event.type == SDL_KEYUP &&
-          std::find(pressed.begin(), pressed.end(), event.key.keysym.scancode) != pressed.end()) {
-        held_ = event;
-        return;
+      const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+      if (key && !event.key.repeat) {
+        const SDL_Scancode code = event.key.keysym.scancode;
+        if (std::find(changed.begin(), changed.end(), code) != changed.end()) {
+          held_ = event;
+          return;
+        }
+        changed.push_back(code);
       }
-      if (event.type == SDL_KEYDOWN) pressed.push_back(event.key.keysym.scancode);
       handle(event);
-      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+      if (key) {
         ImGuiIO& io = ImGui::GetIO();
         const Uint16 mod = event.key.keysym.mod;
         io.KeyCtrl = (mod & KMOD_CTRL) != 0;

@@ -112,7 +112,7 @@ TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
   ASSERT_TRUE(lobby) << error;
   const std::string port = std::to_string(lobby->Port());
   AnnouncerStatus status;
-  for (int i = 0; i < 300 && status.error.empty() && !status.listed; ++i) {
+  for (int i = 0; i < 600 && status.error.empty() && !status.listed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     status = announcer->GetStatus();
   }
@@ -163,13 +163,17 @@ TEST_F(DhtNetworkTest, NetcheckAnnouncerPrintsTheListingLine) {
                                 {"QUINTORA_DHT_BOOTSTRAP=" + dht_->Bootstrap()}, &error);
   ASSERT_TRUE(child) << error;
   const char* listed = "Listed in Public games: players who can reach your port can join.";
-  for (int i = 0; i < 200 && ReadFile(out_file).find(listed) == std::string::npos; ++i) {
+  for (int i = 0; i < 600 && ReadFile(out_file).find(listed) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   child->Terminate(false);
   EXPECT_EQ(child->Wait(10000), 0);
-  EXPECT_EQ(ReadFile(out_file),
-            std::string("Listing the game in Public games...\n") + listed + "\n");
+  // The command prints the line whenever it changes as it polls; on a busy machine the first
+  // announcement can be acknowledged before the first poll, and then only the final line shows.
+  const std::string printed = ReadFile(out_file);
+  EXPECT_TRUE(printed == std::string("Listing the game in Public games...\n") + listed + "\n" ||
+              printed == std::string(listed) + "\n")
+      << printed;
   EXPECT_TRUE(WaitForControl("announces", "\"100.64.2.1\", 5555"));
 }
 

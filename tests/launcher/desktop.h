@@ -153,6 +153,9 @@ class VirtualDisplay {
       return window && Viewable(window->id);
     })) << "no window titled "
         << title;
+    // Give it the keyboard now: SDL reports a focus change up to 200 ms late, and Dear ImGui
+    // drops the keys held when it hears of one, which would swallow a test's first key.
+    if (window) Tool("xdotool windowfocus --sync " + window->id);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     return window.value_or(WindowInfo{});
   }

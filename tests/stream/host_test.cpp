@@ -69,7 +69,7 @@ TEST(HostHandshake, SeatsAndRefusals) {
     } else {
       EXPECT_EQ(answer->type, kRefuse);
       EXPECT_EQ(Text(*answer), step.reason);
-      EXPECT_FALSE(peer->ReadType(kRosterUpdate));  // refused peers get nothing more
+      EXPECT_TRUE(peer->EndedByHost());  // refused peers get nothing more
     }
     peers.push_back(std::move(peer));
   }
@@ -109,20 +109,19 @@ TEST(HostHandshake, FirstMessagesThatAreNotAJoin) {
                                         : Host::InfoHandler());
     RawPeer peer(port);
     ASSERT_TRUE(peer.Send(c.type, c.payload));
-    auto answer = peer.Read();
     if (c.answer_type) {
+      auto answer = peer.Read();
       ASSERT_TRUE(answer);
       EXPECT_EQ(answer->type, *c.answer_type);
       EXPECT_EQ(Text(*answer), c.answer);
-      answer = peer.Read();
     }
-    EXPECT_FALSE(answer);  // nothing (more): the host stops serving the connection
+    EXPECT_TRUE(peer.EndedByHost());  // nothing (more): the host stops serving the connection
   }
   // A handler with nothing to say sends nothing.
   host->SetInfoHandler([] { return std::vector<uint8_t>{}; });
   RawPeer quiet(port);
   quiet.Send(kLobbyInfoQuery);
-  EXPECT_FALSE(quiet.Read());
+  EXPECT_TRUE(quiet.EndedByHost());
   EXPECT_EQ(host->ClientCount(), 0);
   EXPECT_FALSE(host->GetRoster().present[1]);
 }
@@ -133,7 +132,7 @@ TEST(HostHandshake, SilenceEndsTheConnectionAfterFiveSeconds) {
   ASSERT_TRUE(host);
   RawPeer silent(port);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(silent.Read());
+  EXPECT_TRUE(silent.EndedByHost());
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
   // The host still serves others.
   RawPeer next(port);
@@ -424,7 +423,7 @@ TEST(HostLifecycle, StopsWithClientsConnected) {
     while (v->peer.Read()) {
     }
   }
-  EXPECT_FALSE(waiting.Read());
+  EXPECT_TRUE(waiting.EndedByHost());
 }
 
 TEST(HostLifecycle, RestartedHostGetsItsPortBack) {

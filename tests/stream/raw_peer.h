@@ -58,6 +58,12 @@ struct RawPeer {
     if (!ReadMessage(socket, &m)) return std::nullopt;
     return m;
   }
+  // True when the host ended the connection with nothing (more) sent; false when a message
+  // arrived or the read timed out with the connection still open.
+  bool EndedByHost() {
+    uint8_t byte;
+    return socket.Receive(&byte, 1) == 0;
+  }
   // Skips messages of other types.
   std::optional<Message> ReadType(uint8_t type) {
     for (;;) {
