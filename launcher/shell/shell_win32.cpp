@@ -47,59 +47,54 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window, message, w, l);
 }
 
-// A key or mouse button that a message presses or releases.
-struct Press {
-  bool down;
-  WPARAM what;  // the key's code, or a mouse button's number above every key code
-};
-
-std::optional<Press> PressOf(const MSG& message) {
+// The key or mouse button whose state a message changes (a key's code, or a button's number
+// above every key code); nothing for other messages and for a held key's repeats.
+std::optional<WPARAM> ChangedInput(const MSG& message) {
   constexpr WPARAM kButton = 0x100;
+  constexpr LPARAM kWasDown = 1 << 30;
   switch (message.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      return Press{true, message.wParam};
+      if (message.lParam & kWasDown) return std::nullopt;
+      return message.wParam;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      return Press{false, message.wParam};
+      return message.wParam;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      return Press{true, kButton};
     case WM_LBUTTONUP:
-      return Press{false, kButton};
+      return kButton;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      return Press{true, kButton + 1};
     case WM_RBUTTONUP:
-      return Press{false, kButton + 1};
+      return kButton + 1;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-      return Press{true, kButton + 2};
     case WM_MBUTTONUP:
-      return Press{false, kButton + 2};
+      return kButton + 2;
   }
   return std::nullopt;
 }
 
 // Dear ImGui 1.86 looks at each key and mouse button once per frame, and its Win32 backend
 // keeps no note of a press, so a key tapped or a button clicked between two frames would go
-// unseen. A release therefore waits for the next frame when its press came in this one; the
-// modifiers' state stays as it was then, because their own releases come after it.
+// unseen, and so would the second of two quick presses. A message therefore waits for the next
+// frame when the same key or button already changed in this one; the modifiers' state stays as
+// it was then, because their own changes come after it.
 class FrameMessages {
  public:
   // Dispatches the waiting messages; true once WM_QUIT has been seen.
   bool Dispatch() {
-    std::vector<WPARAM> pressed;
+    std::vector<WPARAM> changed;
     MSG message;
     while (Next(&message)) {
       if (message.message == WM_QUIT) quit_ = true;
-      if (const auto press = PressOf(message)) {
-        if (press->down) {
-          pressed.push_back(press->what);
-        } else if (std::find(pressed.begin(), pressed.end(), press->what) != pressed.end()) {
+      if (const auto input = ChangedInput(message)) {
+        if (std::find(changed.begin(), changed.end(), *input) != changed.end()) {
           held_ = message;
           break;
         }
+        changed.push_back(*input);
       }
       TranslateMessage(&message);
       DispatchMessageW(&message);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # launcher.exe as a player meets it under Wine, one check per run:
 #   OpensItsWindowAndSavesWithCrLf: the window at the base size, centred, with the theme's
-#     colours (screenshot); Ctrl+Page Down saves page 1 with CR LF line ends beside the program;
+#     colours (screenshot); Ctrl+Page Down saves page 1 with CR LF line ends beside the program,
+#     two quick presses more go on to page 3;
 #     Alt+F4 closes it with exit code 0 and no layout file.
 #   ScalesWithTheSystemDpi: at 144 dots per inch the window and its pages are 1.5 times as big.
 #   WatchesTheGameWhileHidden: "Play" starts quintora.exe from the launcher's folder and hides
@@ -200,6 +201,15 @@ for file in launcher.toml quintora.toml; do
 done
 sleep 0.5
 import -window "$window" "$screenshots/launcher_under_wine_page1.png"
+
+# Two presses at once, both seen: page 3.
+xdotool key --delay 0 ctrl+Next ctrl+Next
+for _ in $(seq 50); do
+  grep -q $'^page = 3\r$' "$folder/launcher.toml" && break
+  sleep 0.1
+done
+grep -q $'^page = 3\r$' "$folder/launcher.toml" ||
+  fail "two quick presses did not reach page 3: $(od -c "$folder/launcher.toml")"
 
 # Again each 3 seconds while the window is there: on a loaded machine a key can come before
 # Wine has made the clicked window the foreground one.
