@@ -134,7 +134,12 @@ bool SettingsFile::Save() const {
   bool written;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const auto& line : lines_) out << line << '\n';
+    const std::string_view line_end = platform::TextLineEnd();
+    for (std::string_view line : lines_) {
+      // Where the OS writes CR LF, a line read from a CR LF file must not gain a second CR.
+      if (line_end.front() == '\r' && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      out << line << line_end;
+    }
     out.flush();
     written = out.good();
   }

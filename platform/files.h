@@ -22,5 +22,7 @@ bool DirectoryExists(const std::string& path);
 std::string ExecutableFileName(const std::string& stem);
 // Path separator of this OS.
 char PathSeparator();
+// The line break of this OS's text files: "\n", or "\r\n" on Windows.
+const char* TextLineEnd();
 
 }  // namespace platform

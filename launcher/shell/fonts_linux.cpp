@@ -1,5 +1,4 @@
 #include <fontconfig/fontconfig.h>
-#include <imgui.h>
 #include <strings.h>
 
 #include <string>
@@ -10,9 +9,6 @@
 
 namespace launcher {
 namespace {
-
-constexpr int kRegularSizes[] = {17, 15, 13};  // 17 first: the interface's default font
-constexpr int kBoldSizes[] = {15, 16, 18, 19, 27, 30};
 
 // The file of the family's regular or bold face; empty when fontconfig only has a substitute.
 std::string FontFile(const char* family, bool bold) {
@@ -40,18 +36,6 @@ std::string FontFile(const char* family, bool bold) {
   return platform::FileExists(file) ? file : std::string();
 }
 
-ImFont* AddFont(const std::string& file, int size, float scale) {
-  ImGuiIO& io = ImGui::GetIO();
-  ImFont* font = file.empty() ? nullptr : io.Fonts->AddFontFromFileTTF(file.c_str(), size * scale);
-  return font;
-}
-
-ImFont* AddBuiltInFont(int size, float scale) {
-  ImFontConfig config;
-  config.SizePixels = size * scale;
-  return ImGui::GetIO().Fonts->AddFontDefault(&config);
-}
-
 }  // namespace
 
 void LoadFonts(Launcher* launcher) {
@@ -64,17 +48,7 @@ void LoadFonts(Launcher* launcher) {
       break;
     }
   }
-  const float scale = launcher->dpi_scale;
-  for (int size : kRegularSizes) {
-    ImFont* font = AddFont(regular, size, scale);
-    launcher->regular_fonts[size] = font ? font : AddBuiltInFont(size, scale);
-  }
-  for (int size : kBoldSizes) {
-    ImFont* font = AddFont(bold, size, scale);
-    // Without a bold face the regular one stands in.
-    if (!font) font = AddFont(regular, size, scale);
-    launcher->bold_fonts[size] = font ? font : AddBuiltInFont(size, scale);
-  }
+  AddFontSizes(launcher, regular, bold);
 }
 
 }  // namespace launcher

@@ -2,15 +2,43 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace launcher {
 
 class Launcher;
 
-// QUINTORA_SCALE when set (0.5 to 4), else the desktop's Xft.dpi / 96, else 1.
+// The desktop's scale, 1 at 96 dots per inch. On X: QUINTORA_SCALE when set (0.5 to 4), else
+// Xft.dpi / 96, else 1. On Windows: the monitor holding (0, 0), else the primary one.
 float DisplayScale();
 // Loads every font size the pages use into the user interface's atlas, scaled.
 void LoadFonts(Launcher* launcher);
+// LoadFonts' common part: each size from these files (empty or unloadable: the regular face,
+// then the built-in font).
+void AddFontSizes(Launcher* launcher, const std::string& regular, const std::string& bold);
+
+// The user interface's context: no layout file, keyboard and pad navigation, the theme and the
+// fonts, all at the launcher's scale.
+void StartInterface(Launcher* app);
+
+// At most 60 frames a second, also where presenting does not wait for the display's refresh
+// (a virtual display; Wine on one).
+class FramePace {
+ public:
+  FramePace();
+  // After frames were left out (window hidden or minimised): the next one may come at once.
+  void Restart();
+  // After a frame: how long to sleep before the next one.
+  int MillisToNextFrame();
+
+ private:
+  int64_t next_;
+};
+
+// At exit, in this order: leaves the lobby, cancels an installation (waiting up to 5 s) and
+// gives a router mapping's removal up to 10 s.
+void StopBackgroundWork(Launcher& app);
 
 }  // namespace launcher
 

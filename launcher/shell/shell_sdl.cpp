@@ -19,17 +19,11 @@
 #include <vector>
 
 #include "launcher/folders.h"
-#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
 #include "launcher/shell/shell_parts.h"
-#include "launcher/theme.h"
-#include "platform/clock.h"
-#include "reach/upnp/router_thread.h"
 
 namespace launcher {
 namespace {
-
-constexpr int64_t kFrameNanos = 1000000000 / 60;  // a virtual display does not throttle swaps
 
 // Turns the end of a child process into an SDL event, so that the loop can block in
 // SDL_WaitEvent for both.
@@ -173,13 +167,7 @@ int Run() {
   }
   SDL_GL_SetSwapInterval(1);
 
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
-  ApplyTheme(&ImGui::GetStyle(), app.dpi_scale);
-  LoadFonts(&app);
+  StartInterface(&app);
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL3_Init("#version 150");
   Logo logo = LoadLogo();
@@ -203,7 +191,7 @@ int Run() {
       SDL_RaiseWindow(window);
     }
   };
-  int64_t next_frame = platform::MonotonicNanos();
+  FramePace pace;
   FrameEvents frame_events;
   SDL_Event event;
   while (!quit) {
@@ -224,7 +212,7 @@ int Run() {
     }
     frame_events.TakeFrame(handle);
     if (quit || app.child || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) {
-      next_frame = platform::MonotonicNanos();
+      pace.Restart();
       continue;
     }
 
@@ -233,26 +221,18 @@ int Run() {
     ImGui::NewFrame();
     app.DrawPages();
     ImGui::Render();
-    glViewport(0, 0, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y));
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    glViewport(0, 0, static_cast<int>(size.x), static_cast<int>(size.y));
     glClearColor(0xF5 / 255.0f, 0xF1 / 255.0f, 0xE4 / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(window);
     if (app.child) SDL_HideWindow(window);  // a page started the game or the online client
 
-    next_frame += kFrameNanos;
-    const int64_t now = platform::MonotonicNanos();
-    if (next_frame > now) {
-      SDL_Delay(static_cast<uint32_t>((next_frame - now) / 1000000));
-    } else {
-      next_frame = now;
-    }
+    SDL_Delay(static_cast<uint32_t>(pace.MillisToNextFrame()));
   }
 
-  app.LeaveLobby();
-  StopInstaller(app);
-  // Gives a router mapping's removal time to finish.
-  for (int i = 0; i < 200 && netplay::RunningRouterThreads() > 0; ++i) SDL_Delay(50);
+  StopBackgroundWork(app);
   FreeLogo(&logo);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();

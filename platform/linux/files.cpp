@@ -64,4 +64,6 @@ std::string ExecutableFileName(const std::string& stem) { return stem; }
 
 char PathSeparator() { return '/'; }
 
+const char* TextLineEnd() { return "\n"; }
+
 }  // namespace platform

@@ -77,4 +77,6 @@ std::string ExecutableFileName(const std::string& stem) { return stem + ".exe"; 
 
 char PathSeparator() { return '\\'; }
 
+const char* TextLineEnd() { return "\r\n"; }
+
 }  // namespace platform

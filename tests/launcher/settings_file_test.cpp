@@ -10,6 +10,7 @@ namespace launcher {
 namespace {
 
 using launcher_test::TempFolder;
+using launcher_test::WithLineEnds;
 
 SettingsFile FromText(const TempFolder& folder, const std::string& text) {
   folder.Write("s.toml", text);
@@ -130,12 +131,15 @@ TEST(SettingsFileTest, StringsRoundTripWithoutAddingLines) {
   EXPECT_EQ(QuoteSettingsString("a\\b\"c\nd\te"), "\"a\\\\b\\\"c\\nd\\te\"");
 }
 
-TEST(SettingsFileTest, SaveWritesLinesWithLineFeedsAndLeavesNoTemporaryFile) {
+TEST(SettingsFileTest, SaveEndsLinesLikeTheSystemAndLeavesNoTemporaryFile) {
   TempFolder folder;
   auto file = FromText(folder, "keep = 1\r\n[t]\r\nx = 2");
   file.Set("new", "true");
   ASSERT_TRUE(file.Save());
-  EXPECT_EQ(folder.Read("s.toml"), "new = true\nkeep = 1\r\n[t]\r\nx = 2\n");
+  // A CR LF line keeps its CR LF; new and LF lines take the OS's line break.
+  const std::string crlf = "\r\n";
+  EXPECT_EQ(folder.Read("s.toml"), WithLineEnds("new = true\n") + "keep = 1" + crlf + "[t]" + crlf +
+                                       WithLineEnds("x = 2\n"));
   EXPECT_EQ(folder.Entries(), 1u);
 }
 

@@ -11,6 +11,7 @@ namespace launcher {
 namespace {
 
 using launcher_test::TempFolder;
+using launcher_test::WithLineEnds;
 
 std::string Fixture(const std::string& name) {
   const char* source = std::getenv("QUINTORA_SOURCE");
@@ -41,11 +42,11 @@ TEST(SettingsTest, NoFilesGiveDefaultsAndTheFirstSaveCreatesBothInKeyOrder) {
   SaveSettings(s, folder.path(), &notice);
   EXPECT_EQ(notice.text, "");
   EXPECT_EQ(folder.Read(kGameSettingsFile),
-            "net_port = 27360\nnet_name = \"Ann\"\nresolution_scale = 1\nvsync = true\n"
-            "fullscreen = true\n");
+            WithLineEnds("net_port = 27360\nnet_name = \"Ann\"\nresolution_scale = 1\n"
+                         "vsync = true\nfullscreen = true\n"));
   EXPECT_EQ(folder.Read(kLauncherSettingsFile),
-            "page = 0\nupnp = true\npublic_lobby = true\nlobby_name = \"\"\njoin_address = \"\"\n"
-            "game_folder = \"\"\n");
+            WithLineEnds("page = 0\nupnp = true\npublic_lobby = true\nlobby_name = \"\"\n"
+                         "join_address = \"\"\ngame_folder = \"\"\n"));
   EXPECT_EQ(folder.Entries(), 2u);
 }
 
@@ -142,9 +143,9 @@ TEST(SettingsTest, SaveKeepsWhatTheLauncherDoesNotOwn) {
   s.game_folder = "/games/q";
   ASSERT_TRUE(WriteSettings(s, folder.path()));
   EXPECT_EQ(folder.Read(kGameSettingsFile),
-            TempFolder::ReadFile(Fixture("keep/quintora.expected.toml")));
+            WithLineEnds(TempFolder::ReadFile(Fixture("keep/quintora.expected.toml"))));
   EXPECT_EQ(folder.Read(kLauncherSettingsFile),
-            TempFolder::ReadFile(Fixture("keep/launcher.expected.toml")));
+            WithLineEnds(TempFolder::ReadFile(Fixture("keep/launcher.expected.toml"))));
 }
 
 TEST(SettingsTest, TableHeaderFirstHidesEveryKeyAndSaveInsertsAboveIt) {
@@ -156,7 +157,7 @@ TEST(SettingsTest, TableHeaderFirstHidesEveryKeyAndSaveInsertsAboveIt) {
   s.net_name = "Ann";
   ASSERT_TRUE(WriteSettings(s, folder.path()));
   EXPECT_EQ(folder.Read(kGameSettingsFile),
-            TempFolder::ReadFile(Fixture("header_first/quintora.expected.toml")));
+            WithLineEnds(TempFolder::ReadFile(Fixture("header_first/quintora.expected.toml"))));
 }
 
 TEST(SettingsTest, FolderNamesWithLineBreaksStayOneLine) {

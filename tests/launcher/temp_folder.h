@@ -7,9 +7,24 @@
 #include <iterator>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/random.h"
 
 namespace launcher_test {
+
+// text as the launcher writes it on this OS: every line ended by the OS's line break.
+inline std::string WithLineEnds(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n') {
+      out += platform::TextLineEnd();
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 class TempFolder {
  public:
