@@ -105,14 +105,20 @@ have_cross_toolchain() {
 # Debian's source of the Dear ImGui version the Linux build uses, for the Windows build.
 imgui_source() {
   [ -f build-win/imgui-source/imgui.cpp ] && return 0
-  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/; then
-    sudo_if_needed tee /etc/apt/sources.list.d/quintora-src.sources >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    # Source entries for the mirrors this machine already uses for its binary packages.
+    {
+      sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list 2>/dev/null || true
+      for f in /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f"
+      done
+      true
+    } | sudo_if_needed tee /etc/apt/sources.list.d/quintora-src.list >/dev/null
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] || continue
+      sed 's/^Types: deb$/Types: deb-src/' "$f" |
+        sudo_if_needed tee "/etc/apt/sources.list.d/quintora-src-$(basename "$f")" >/dev/null
+    done
     sudo_if_needed apt-get update
   fi
   local version
