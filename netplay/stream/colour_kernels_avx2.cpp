@@ -173,14 +173,14 @@ inline void Pixels32(const uint8_t* y_row, const ChromaTerms& t, uint8_t* out) {
 // The 16 chroma samples under 32 pixels starting at column, as 16-bit lanes U | V << 8, dealt
 // like the pixels.
 struct Interleaved {
-  static __m256i Load(const uint8_t* u, const uint8_t*, uint32_t column) {
+  static __m256i Load(const uint8_t* u, const uint8_t*, size_t column) {
     return _mm256_permutevar8x32_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + column)), Deal());
   }
 };
 
 struct Planar {
-  static __m256i Load(const uint8_t* u, const uint8_t* v, uint32_t column) {
+  static __m256i Load(const uint8_t* u, const uint8_t* v, size_t column) {
     // Each half picks its samples (0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, ...) from a copy of
     // all sixteen.
     const __m256i low =
@@ -197,6 +197,22 @@ struct Planar {
   }
 };
 
+// Blocks of 32 columns, at even columns since pixel pairs share chroma. On long rows, after a
+// first block at column 0 the blocks start where the stores are 32-byte aligned, if an even
+// column gives that: one block more per row pair, repaid by stores that never split a cache line
+// once the picture outgrows the caches. The last block ends at the last even column,
+// overlapping its neighbour where it must.
+struct Blocks {
+  size_t aligned_start, last;
+};
+
+inline Blocks BlocksFor(const uint8_t* out, uint32_t width) {
+  constexpr uint32_t kAlignFrom = 1024;
+  const size_t misaligned = reinterpret_cast<uintptr_t>(out) % 32;
+  const size_t skip = width >= kAlignFrom && misaligned % 8 == 0 ? (32 - misaligned) % 32 / 4 : 0;
+  return {skip, (width - 32) & ~size_t{1}};
+}
+
 // Whole picture; the pixels of row pairs share their chroma terms and an odd last row goes
 // alone. Plane pointers and strides are copied so the stores cannot make the compiler read
 // them again.
@@ -208,25 +224,30 @@ void ToBgra(const Yuv420View& picture, uint32_t width, uint32_t height, uint8_t*
   const size_t y_stride = picture.y_stride, uv_stride = picture.uv_stride;
   const size_t step = static_cast<size_t>(picture.chroma_step);
   const size_t out_stride = size_t{width} * 4;
-  const uint32_t wide = width & ~31u;
   for (uint32_t i = 0; i < height; i += 2) {
-    const bool pair = height - i >= 2;
+    const uint32_t rows = std::min(2u, height - i);
     const uint8_t* y = y_plane + i * y_stride;
     const uint8_t* u = u_plane + (i / 2) * uv_stride;
     const uint8_t* v = v_plane + (i / 2) * uv_stride;
     uint8_t* out = bgra + i * out_stride;
-    if (pair) {
-      for (uint32_t j = 0; j < wide; j += 32) {
+    size_t done = 0;
+    if (width >= 32) {
+      const Blocks blocks = BlocksFor(out, width);
+      const uint8_t* const y_next = rows == 2 ? y + y_stride : y;
+      uint8_t* const out_next = rows == 2 ? out + out_stride : out;
+      auto block = [&](size_t j) {
         const ChromaTerms terms = Terms(Chroma::Load(u, v, j));
         Pixels32(y + j, terms, out + 4 * j);
-        Pixels32(y + y_stride + j, terms, out + out_stride + 4 * j);
-      }
-    } else {
-      for (uint32_t j = 0; j < wide; j += 32)
-        Pixels32(y + j, Terms(Chroma::Load(u, v, j)), out + 4 * j);
+        Pixels32(y_next + j, terms, out_next + 4 * j);
+      };
+      if (blocks.aligned_start != 0) block(0);
+      for (size_t j = blocks.aligned_start; j < blocks.last; j += 32) block(j);
+      block(blocks.last);
+      done = blocks.last + 32;
     }
-    for (uint32_t r = 0; r < (pair ? 2u : 1u); ++r) {
-      Yuv420ToBgraRow(y + r * y_stride, u, v, step, wide, width, out + r * out_stride);
+    for (uint32_t r = 0; r < rows; ++r) {
+      Yuv420ToBgraRow(y + r * y_stride, u, v, step, static_cast<uint32_t>(done), width,
+                      out + r * out_stride);
     }
   }
 }
