@@ -89,47 +89,49 @@ inline void RowPair32(const uint8_t* top, const uint8_t* bottom, uint8_t* y_top,
 // A function, not a constant: nothing in this file may run before the processor is checked.
 inline __m256i Deal() { return _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7); }
 
-// The chroma parts of B, G and R for 16 chroma samples (32 pixels), 16-bit lanes in sample
-// order. With B, G, R written as 256 * whole + rest, every rest is a non-negative sum below
-// 65536 (unsigned 16-bit lanes are exact) and every whole part a small number:
-//   (298Y + 516U - 70688) >> 8 = Y + (2U - 277) + ((42Y + 4U + 224) >> 8)
-//   (298Y - 100U - 208V + 34784) >> 8 = Y + (135 - U - V) + ((42Y + 156U + 48V + 224) >> 8)
-//   (298Y + 409V - 56992) >> 8 = Y + (V - 223) + ((42Y + 153V + 96) >> 8)
+// Whether 298Y + C is even or odd, (298Y + C) >> 8 = (149Y + D) >> 7 with D = C >> 1. Written
+// as D = 128 * whole + rest with a small non-negative rest, that is
+// whole + ((149Y + rest) >> 7), and 149Y + rest stays below 65536 (unsigned 16-bit lanes are
+// exact):
+//   blue:  D = 258U - 35344               = 128(2U - 277) + (2U + 112)
+//   green: D = 17392 - 50U - 104V         = 128(135 - U - V) + (78U + 24V + 112)
+//   red:   D = 204V + (V >> 1) - 28496    = 128(V - 223) + (76V + (V >> 1) + 48)
 struct ChromaTerms {
-  __m256i blue_rest, blue_whole;    // 4U + 224; 2U - 277
-  __m256i green_rest, green_whole;  // 156U + 48V + 224; 135 - (U + V)
-  __m256i red_rest, red_whole;      // 153V + 96; V - 223
+  __m256i blue_rest, blue_whole, green_rest, green_whole, red_rest, red_whole;
 };
 
-inline ChromaTerms Terms(__m256i u, __m256i v) {
+// From 16 chroma samples as 16-bit lanes U | V << 8. The byte multiply-adds take U and V as
+// unsigned and the coefficients as signed bytes; no sum comes near saturation.
+inline ChromaTerms Terms(__m256i uv) {
+  auto times = [uv](int u, int v) {
+    return _mm256_maddubs_epi16(uv, _mm256_set1_epi16(v << 8 | u));
+  };
+  auto plus = [](__m256i x, int c) { return _mm256_add_epi16(x, _mm256_set1_epi16(c)); };
+  const __m256i two_u = times(2, 0);
+  const __m256i v = _mm256_srli_epi16(uv, 8);
   ChromaTerms t;
-  t.blue_rest = _mm256_add_epi16(_mm256_slli_epi16(u, 2), _mm256_set1_epi16(224));
-  t.blue_whole = _mm256_sub_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(277));
-  t.green_rest = _mm256_add_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(156)),
-                                  _mm256_mullo_epi16(v, _mm256_set1_epi16(48)));
-  t.green_rest = _mm256_add_epi16(t.green_rest, _mm256_set1_epi16(224));
-  t.green_whole = _mm256_sub_epi16(_mm256_set1_epi16(135), _mm256_add_epi16(u, v));
-  t.red_rest =
-      _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(153)), _mm256_set1_epi16(96));
-  t.red_whole = _mm256_sub_epi16(v, _mm256_set1_epi16(223));
+  t.blue_rest = plus(two_u, 112);
+  t.blue_whole = plus(two_u, -277);
+  t.green_rest = plus(times(78, 24), 112);
+  t.green_whole = _mm256_sub_epi16(_mm256_set1_epi16(135), times(1, 1));
+  t.red_rest = plus(_mm256_add_epi16(times(0, 76), _mm256_srli_epi16(uv, 9)), 48);
+  t.red_whole = plus(v, -223);
   return t;
 }
 
-// One channel of 16 pixels of one parity, before clamping: y + whole + ((42y + rest) >> 8),
-// within -375 to 635, so signed 16-bit lanes hold it.
-inline __m256i Channel(__m256i y, __m256i y42, __m256i rest, __m256i whole) {
-  return _mm256_add_epi16(_mm256_add_epi16(y, whole),
-                          _mm256_srli_epi16(_mm256_add_epi16(y42, rest), 8));
+// One channel of 16 pixels of one parity, before clamping; within -277 to 534, so signed
+// 16-bit lanes hold it.
+inline __m256i Channel(__m256i y149, __m256i rest, __m256i whole) {
+  return _mm256_add_epi16(whole, _mm256_srli_epi16(_mm256_add_epi16(y149, rest), 7));
 }
 
 struct Rgb {
   __m256i blue, green, red;
 };
 
-inline Rgb Parity(__m256i y, const ChromaTerms& t) {
-  const __m256i y42 = _mm256_mullo_epi16(y, _mm256_set1_epi16(42));
-  return {Channel(y, y42, t.blue_rest, t.blue_whole), Channel(y, y42, t.green_rest, t.green_whole),
-          Channel(y, y42, t.red_rest, t.red_whole)};
+inline Rgb Parity(__m256i y149, const ChromaTerms& t) {
+  return {Channel(y149, t.blue_rest, t.blue_whole), Channel(y149, t.green_rest, t.green_whole),
+          Channel(y149, t.red_rest, t.red_whole)};
 }
 
 // 32 pixels of one row. Even and odd pixels go separately, so pixel pairs meet their shared
@@ -139,8 +141,13 @@ inline void Pixels32(const uint8_t* y_row, const ChromaTerms& t, uint8_t* out) {
   // that after the in-half zips below each register holds eight pixels in order.
   const __m256i y = _mm256_permutevar8x32_epi32(
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y_row)), Deal());
-  const Rgb even = Parity(_mm256_and_si256(y, _mm256_set1_epi16(0xFF)), t);
-  const Rgb odd = Parity(_mm256_srli_epi16(y, 8), t);
+  // 149Y as the high half of (256Y) * (149 * 256).
+  const __m256i factor = _mm256_set1_epi16(static_cast<short>(149 << 8));
+  const Rgb even = Parity(_mm256_mulhi_epu16(_mm256_slli_epi16(y, 8), factor), t);
+  const Rgb odd =
+      Parity(_mm256_mulhi_epu16(_mm256_and_si256(y, _mm256_set1_epi16(static_cast<short>(0xFF00))),
+                                factor),
+             t);
   // Per 128-bit half (pixels 0-15 | 16-31): bytes of 8 even, then 8 odd pixels...
   const __m256i blue_green_even = _mm256_packus_epi16(even.blue, even.green);
   const __m256i blue_green_odd = _mm256_packus_epi16(odd.blue, odd.green);
@@ -163,21 +170,85 @@ inline void Pixels32(const uint8_t* y_row, const ChromaTerms& t, uint8_t* out) {
   _mm256_storeu_si256(o + 3, _mm256_unpackhi_epi16(bg_hi, ra_hi));  // 24-31
 }
 
-// The 16 chroma samples of 32 pixels, as 16-bit lanes in sample order.
-inline void LoadChroma(const Yuv420View& p, size_t row, uint32_t column, __m256i* u, __m256i* v) {
-  const size_t at = row * p.uv_stride;
-  if (p.chroma_step == 2) {
-    const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.u + at + column));
-    const __m256i dealt = _mm256_permutevar8x32_epi32(pairs, Deal());
-    *u = _mm256_and_si256(dealt, _mm256_set1_epi16(0xFF));
-    *v = _mm256_srli_epi16(dealt, 8);
-  } else {
-    *u = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi16(_mm_loadu_si128(
-                                         reinterpret_cast<const __m128i*>(p.u + at + column / 2))),
-                                     Deal());
-    *v = _mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi16(_mm_loadu_si128(
-                                         reinterpret_cast<const __m128i*>(p.v + at + column / 2))),
-                                     Deal());
+// The 16 chroma samples under 32 pixels starting at column, as 16-bit lanes U | V << 8, dealt
+// like the pixels.
+struct Interleaved {
+  static __m256i Load(const uint8_t* u, const uint8_t*, size_t column) {
+    return _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + column)), Deal());
+  }
+};
+
+struct Planar {
+  static __m256i Load(const uint8_t* u, const uint8_t* v, size_t column) {
+    // Each half picks its samples (0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, ...) from a copy of
+    // all sixteen.
+    const __m256i low =
+        _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 2, -1, 3, -1, 6,
+                         -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+    const __m256i high =
+        _mm256_setr_epi8(-1, 0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 2, -1, 3, -1,
+                         6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15);
+    auto all = [column](const uint8_t* p) {
+      return _mm256_broadcastsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + column / 2)));
+    };
+    return _mm256_or_si256(_mm256_shuffle_epi8(all(u), low), _mm256_shuffle_epi8(all(v), high));
+  }
+};
+
+// Blocks of 32 columns, at even columns since pixel pairs share chroma. On long rows, after a
+// first block at column 0 the blocks start where the stores are 32-byte aligned, if an even
+// column gives that: one block more per row pair, repaid by stores that never split a cache line
+// once the picture outgrows the caches. The last block ends at the last even column,
+// overlapping its neighbour where it must.
+struct Blocks {
+  size_t aligned_start, last;
+};
+
+inline Blocks BlocksFor(const uint8_t* out, uint32_t width) {
+  constexpr uint32_t kAlignFrom = 1024;
+  const size_t misaligned = reinterpret_cast<uintptr_t>(out) % 32;
+  const size_t skip = width >= kAlignFrom && misaligned % 8 == 0 ? (32 - misaligned) % 32 / 4 : 0;
+  return {skip, (width - 32) & ~size_t{1}};
+}
+
+// Whole picture; the pixels of row pairs share their chroma terms and an odd last row goes
+// alone. Plane pointers and strides are copied so the stores cannot make the compiler read
+// them again.
+template <typename Chroma>
+void ToBgra(const Yuv420View& picture, uint32_t width, uint32_t height, uint8_t* bgra) {
+  const uint8_t* const y_plane = picture.y;
+  const uint8_t* const u_plane = picture.u;
+  const uint8_t* const v_plane = picture.v;
+  const size_t y_stride = picture.y_stride, uv_stride = picture.uv_stride;
+  const size_t step = static_cast<size_t>(picture.chroma_step);
+  const size_t out_stride = size_t{width} * 4;
+  for (uint32_t i = 0; i < height; i += 2) {
+    const uint32_t rows = std::min(2u, height - i);
+    const uint8_t* y = y_plane + i * y_stride;
+    const uint8_t* u = u_plane + (i / 2) * uv_stride;
+    const uint8_t* v = v_plane + (i / 2) * uv_stride;
+    uint8_t* out = bgra + i * out_stride;
+    size_t done = 0;
+    if (width >= 32) {
+      const Blocks blocks = BlocksFor(out, width);
+      const uint8_t* const y_next = rows == 2 ? y + y_stride : y;
+      uint8_t* const out_next = rows == 2 ? out + out_stride : out;
+      auto block = [&](size_t j) {
+        const ChromaTerms terms = Terms(Chroma::Load(u, v, j));
+        Pixels32(y + j, terms, out + 4 * j);
+        Pixels32(y_next + j, terms, out_next + 4 * j);
+      };
+      if (blocks.aligned_start != 0) block(0);
+      for (size_t j = blocks.aligned_start; j < blocks.last; j += 32) block(j);
+      block(blocks.last);
+      done = blocks.last + 32;
+    }
+    for (uint32_t r = 0; r < rows; ++r) {
+      Yuv420ToBgraRow(y + r * y_stride, u, v, step, static_cast<uint32_t>(done), width,
+                      out + r * out_stride);
+    }
   }
 }
 
@@ -201,26 +272,10 @@ void BgraToNv12Avx2(const uint8_t* bgra, size_t stride, uint32_t width, uint32_t
 }
 
 void Yuv420ToBgraAvx2(const Yuv420View& picture, uint32_t width, uint32_t height, uint8_t* bgra) {
-  const size_t step = static_cast<size_t>(picture.chroma_step);
-  const uint32_t wide = width & ~31u;
-  // Row pairs share their chroma terms; an odd last row goes alone.
-  for (uint32_t i = 0; i < height; i += 2) {
-    const uint32_t rows = std::min(2u, height - i);
-    const uint8_t* y = picture.y + i * picture.y_stride;
-    uint8_t* out = bgra + size_t{i} * width * 4;
-    for (uint32_t j = 0; j < wide; j += 32) {
-      __m256i u, v;
-      LoadChroma(picture, i / 2, j, &u, &v);
-      const ChromaTerms terms = Terms(u, v);
-      Pixels32(y + j, terms, out + 4 * j);
-      if (rows == 2) Pixels32(y + picture.y_stride + j, terms, out + size_t{width} * 4 + 4 * j);
-    }
-    const uint8_t* u = picture.u + (i / 2) * picture.uv_stride;
-    const uint8_t* v = picture.v + (i / 2) * picture.uv_stride;
-    for (uint32_t r = 0; r < rows; ++r) {
-      Yuv420ToBgraRow(y + r * picture.y_stride, u, v, step, wide, width,
-                      out + size_t{r} * width * 4);
-    }
+  if (picture.chroma_step == 2) {
+    ToBgra<Interleaved>(picture, width, height, bgra);
+  } else {
+    ToBgra<Planar>(picture, width, height, bgra);
   }
 }
 
