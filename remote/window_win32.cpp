@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/windows/wide_text.h"
@@ -15,6 +16,14 @@ constexpr wchar_t kClassName[] = L"QuintoraNet";
 constexpr wchar_t kCaption[] = L"Quintora online";
 // Posted by other threads: a new title waits under the lock.
 constexpr UINT kTitleMessage = WM_APP + 1;
+
+// Every box is also one line on stderr, as on Linux: where the program has one (started from a
+// console, or under Wine) the text can be read back.
+void ShowBox(HWND owner, UINT icon, const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  MessageBoxW(owner, platform::Widen(text).c_str(), kCaption, MB_OK | icon);
+}
 
 class WindowWin32 : public Window {
  public:
@@ -77,9 +86,7 @@ class WindowWin32 : public Window {
     const HWND window = window_.load();
     return window && GetForegroundWindow() == window;
   }
-  void ShowError(const std::string& text) override {
-    MessageBoxW(window_.load(), platform::Widen(text).c_str(), kCaption, MB_OK | MB_ICONERROR);
-  }
+  void ShowError(const std::string& text) override { ShowBox(window_.load(), MB_ICONERROR, text); }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -161,8 +168,7 @@ std::unique_ptr<Window> OpenWindow(const std::string& title, std::string* error)
 }
 
 void ShowMessageBox(BoxIcon icon, const std::string& text) {
-  MessageBoxW(nullptr, platform::Widen(text).c_str(), kCaption,
-              MB_OK | (icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION));
+  ShowBox(nullptr, icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION, text);
 }
 
 }  // namespace remote
