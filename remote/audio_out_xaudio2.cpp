@@ -4,8 +4,11 @@
 #include <mmdeviceapi.h>
 #include <xaudio2.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include "remote/audio_out.h"
 #include "remote/audio_queue.h"
@@ -15,6 +18,10 @@ namespace {
 
 using CreateWithVersion = HRESULT(WINAPI*)(IXAudio2**, UINT32, XAUDIO2_PROCESSOR, DWORD);
 using Create = HRESULT(WINAPI*)(IXAudio2**, UINT32, XAUDIO2_PROCESSOR);
+
+// What the system's headers call the default processor; mingw's headers give that name
+// "any processor" (0xFFFFFFFF) instead.
+constexpr XAUDIO2_PROCESSOR kProcessor = Processor1;
 
 // The library stays loaded for the run once found.
 HMODULE XAudio2Library() {
@@ -40,7 +47,8 @@ bool HasRenderDevice() {
 class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
  public:
   ~AudioOutXAudio2() override {
-    if (source_) source_->DestroyVoice();  // no callback runs after this
+    // No callback runs once the voice is gone: the buffers still queued are freed with playing_.
+    if (source_) source_->DestroyVoice();
     if (master_) master_->DestroyVoice();
     if (engine_) engine_->Release();
   }
@@ -56,9 +64,9 @@ class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
         reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(module, "XAudio2Create")));
     HRESULT made = E_FAIL;
     if (with_version) {
-      made = with_version(&engine_, 0, XAUDIO2_DEFAULT_PROCESSOR, 0x0A000010);
+      made = with_version(&engine_, 0, kProcessor, 0x0A000010);
     } else if (plain) {
-      made = plain(&engine_, 0, XAUDIO2_DEFAULT_PROCESSOR);
+      made = plain(&engine_, 0, kProcessor);
     }
     if (FAILED(made) || !engine_) return Off();
     if (FAILED(engine_->CreateMasteringVoice(&master_, XAUDIO2_DEFAULT_CHANNELS,
@@ -80,28 +88,26 @@ class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
   }
 
   void Queue(const int16_t* samples, uint32_t frames) override {
-    if (!source_ || queued_ >= kMaxQueuedChunks) return;
+    if (!source_) return;
     const UINT32 bytes = frames * kAudioFrameBytes;
-    auto* copy = new BYTE[bytes];
-    std::memcpy(copy, samples, bytes);
     XAUDIO2_BUFFER buffer{};
-    buffer.AudioBytes = bytes;
-    buffer.pAudioData = copy;
-    buffer.pContext = copy;
-    ++queued_;  // before submitting, so the end callback never drives it below zero
-    if (FAILED(source_->SubmitSourceBuffer(&buffer))) {
-      --queued_;
-      delete[] copy;
+    {
+      std::lock_guard<std::mutex> hold(playing_lock_);
+      if (playing_.size() >= static_cast<size_t>(kMaxQueuedChunks)) return;
+      auto copy = std::make_unique<BYTE[]>(bytes);
+      std::memcpy(copy.get(), samples, bytes);
+      buffer.AudioBytes = bytes;
+      buffer.pAudioData = copy.get();
+      buffer.pContext = copy.get();
+      playing_.push_back(std::move(copy));
     }
+    if (FAILED(source_->SubmitSourceBuffer(&buffer))) Forget(buffer.pContext);
   }
 
   bool Playing() const override { return source_ != nullptr; }
 
   // The engine's thread: a buffer has played.
-  void STDMETHODCALLTYPE OnBufferEnd(void* context) override {
-    delete[] static_cast<BYTE*>(context);
-    --queued_;
-  }
+  void STDMETHODCALLTYPE OnBufferEnd(void* context) override { Forget(context); }
   void STDMETHODCALLTYPE OnVoiceProcessingPassStart(UINT32) override {}
   void STDMETHODCALLTYPE OnVoiceProcessingPassEnd() override {}
   void STDMETHODCALLTYPE OnStreamEnd() override {}
@@ -110,6 +116,13 @@ class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
   void STDMETHODCALLTYPE OnVoiceError(void*, HRESULT) override {}
 
  private:
+  void Forget(void* copy) {
+    std::lock_guard<std::mutex> hold(playing_lock_);
+    auto found = std::find_if(playing_.begin(), playing_.end(),
+                              [&](const std::unique_ptr<BYTE[]>& p) { return p.get() == copy; });
+    if (found != playing_.end()) playing_.erase(found);
+  }
+
   void Off() {
     if (master_) master_->DestroyVoice();
     master_ = nullptr;
@@ -120,7 +133,9 @@ class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
   IXAudio2* engine_ = nullptr;
   IXAudio2MasteringVoice* master_ = nullptr;
   IXAudio2SourceVoice* source_ = nullptr;
-  std::atomic<int> queued_{0};
+  std::mutex playing_lock_;
+  // The copy of each buffer submitted and not yet ended, oldest first.
+  std::deque<std::unique_ptr<BYTE[]>> playing_;
 };
 
 }  // namespace

@@ -17,7 +17,8 @@ using GetStateFunction = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
 // library there are no controllers.
 GetStateFunction GetState() {
   static const GetStateFunction function = [] {
-    HMODULE module = LoadLibraryW(L"xinput1_4.dll");
+    // From the system folder only: a DLL of that name beside the program is never loaded.
+    HMODULE module = LoadLibraryExW(L"xinput1_4.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     return module ? reinterpret_cast<GetStateFunction>(
                         reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(2))))
                   : nullptr;

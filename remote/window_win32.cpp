@@ -1,6 +1,8 @@
 // The window on Win32: GDI paints the display buffer with a halftone stretch.
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/windows/wide_text.h"
@@ -15,10 +17,18 @@ constexpr wchar_t kCaption[] = L"Quintora online";
 // Posted by other threads: a new title waits under the lock.
 constexpr UINT kTitleMessage = WM_APP + 1;
 
+// Every box is also one line on stderr, as on Linux: where the program has one (started from a
+// console, or under Wine) the text can be read back.
+void ShowBox(HWND owner, UINT icon, const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  MessageBoxW(owner, platform::Widen(text).c_str(), kCaption, MB_OK | icon);
+}
+
 class WindowWin32 : public Window {
  public:
   ~WindowWin32() override {
-    if (window_) DestroyWindow(window_);
+    if (HWND window = window_.load()) DestroyWindow(window);
   }
 
   bool Open(const std::string& title, std::string* error) {
@@ -34,11 +44,11 @@ class WindowWin32 : public Window {
     // The outer size that gives a 1280 x 720 client area.
     RECT area{0, 0, 1280, 720};
     AdjustWindowRect(&area, WS_OVERLAPPEDWINDOW, FALSE);
-    window_ = CreateWindowExW(0, kClassName, platform::Widen(title).c_str(),
-                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                              area.right - area.left, area.bottom - area.top, nullptr, nullptr,
-                              instance, this);
-    if (!window_) {
+    // The procedure stores the handle while the window is created.
+    if (!CreateWindowExW(0, kClassName, platform::Widen(title).c_str(),
+                         WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                         area.right - area.left, area.bottom - area.top, nullptr, nullptr, instance,
+                         this)) {
       *error = "could not open the window: " + platform::SystemErrorText(GetLastError());
       return false;
     }
@@ -65,21 +75,26 @@ class WindowWin32 : public Window {
       std::lock_guard<std::mutex> hold(title_lock_);
       title_ = platform::Widen(title);
     }
-    PostMessageW(window_, kTitleMessage, 0, 0);
+    if (HWND window = window_.load()) PostMessageW(window, kTitleMessage, 0, 0);
   }
 
-  void Invalidate() override { InvalidateRect(window_, nullptr, FALSE); }
-  DisplayBuffer& Display() override { return display_; }
-  bool HasKeyboardFocus() const override { return GetForegroundWindow() == window_; }
-  void ShowError(const std::string& text) override {
-    MessageBoxW(window_, platform::Widen(text).c_str(), kCaption, MB_OK | MB_ICONERROR);
+  void Invalidate() override {
+    if (HWND window = window_.load()) InvalidateRect(window, nullptr, FALSE);
   }
+  DisplayBuffer& Display() override { return display_; }
+  bool HasKeyboardFocus() const override {
+    const HWND window = window_.load();
+    return window && GetForegroundWindow() == window;
+  }
+  void ShowError(const std::string& text) override { ShowBox(window_.load(), MB_ICONERROR, text); }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_NCCREATE) {
-      auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+      auto* opening =
+          static_cast<WindowWin32*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(opening));
+      opening->window_ = window;
     }
     auto* self = reinterpret_cast<WindowWin32*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
@@ -88,7 +103,7 @@ class WindowWin32 : public Window {
         PostQuitMessage(0);
         return 0;
       case WM_ERASEBKGND:
-        return 1;  // painting covers everything
+        return 1;  // painting covers every pixel
       case WM_PAINT:
         if (self) self->Paint(window);
         return 0;
@@ -114,7 +129,6 @@ class WindowWin32 : public Window {
     HDC dc = BeginPaint(window, &paint);
     RECT client;
     GetClientRect(window, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     display_.Read([&](const uint8_t* pixels, uint32_t width, uint32_t height, uint64_t) {
       if (width == 0 || height == 0) return;
       const PictureRect place = Letterbox(client.right, client.bottom, width, height);
@@ -129,11 +143,16 @@ class WindowWin32 : public Window {
       SetBrushOrgEx(dc, 0, 0, nullptr);
       StretchDIBits(dc, place.x, place.y, place.width, place.height, 0, 0, static_cast<int>(width),
                     static_cast<int>(height), pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+      ExcludeClipRect(dc, place.x, place.y, place.x + place.width, place.y + place.height);
     });
+    // Only the bars (or the whole area before the first picture): painting the picture's area
+    // black first would flicker.
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     EndPaint(window, &paint);
   }
 
-  HWND window_ = nullptr;
+  // Read by the client's threads, cleared on the main thread when the window is destroyed.
+  std::atomic<HWND> window_{nullptr};
   bool closed_ = false;
   DisplayBuffer display_;
   std::mutex title_lock_;
@@ -149,8 +168,7 @@ std::unique_ptr<Window> OpenWindow(const std::string& title, std::string* error)
 }
 
 void ShowMessageBox(BoxIcon icon, const std::string& text) {
-  MessageBoxW(nullptr, platform::Widen(text).c_str(), kCaption,
-              MB_OK | (icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION));
+  ShowBox(nullptr, icon == BoxIcon::kError ? MB_ICONERROR : MB_ICONINFORMATION, text);
 }
 
 }  // namespace remote

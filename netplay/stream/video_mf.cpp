@@ -32,17 +32,30 @@ ComPtr<IMFSample> SampleOfSize(DWORD size) {
   return sample;
 }
 
-void SetCodecValue(IMFTransform* transform, const GUID& what, UINT32 value) {
+void SetCodecVariant(IMFTransform* transform, const GUID& what, VARIANT* value) {
   ComPtr<ICodecAPI> codec;
   if (FAILED(transform->QueryInterface(IID_ICodecAPI,
                                        reinterpret_cast<void**>(codec.GetAddressOf())))) {
     return;
   }
+  codec->SetValue(&what, value);
+}
+
+void SetCodecValue(IMFTransform* transform, const GUID& what, UINT32 value) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_UI4;
   v.ulVal = value;
-  codec->SetValue(&what, &v);
+  SetCodecVariant(transform, what, &v);
+}
+
+// Switches such as the low-latency mode are booleans; a transform may refuse them as numbers.
+void SetCodecFlag(IMFTransform* transform, const GUID& what) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BOOL;
+  v.boolVal = VARIANT_TRUE;
+  SetCodecVariant(transform, what, &v);
 }
 
 ComPtr<IMFTransform> CreateTransform(const CLSID& id) {
@@ -251,7 +264,7 @@ std::unique_ptr<VideoEncoder> CreateEncoder(uint32_t width, uint32_t height, uin
   SetPictureFormat(input.Get(), width, height, frame_rate);
   const HRESULT output_set = transform->SetOutputType(0, output.Get(), 0);
   const HRESULT input_set = transform->SetInputType(0, input.Get(), 0);
-  SetCodecValue(transform.Get(), CODECAPI_AVLowLatencyMode, TRUE);
+  SetCodecFlag(transform.Get(), CODECAPI_AVLowLatencyMode);
   SetCodecValue(transform.Get(), CODECAPI_AVEncMPVGOPSize, 4 * frame_rate);
   StartStreaming(transform.Get());
   if (FAILED(output_set) || FAILED(input_set)) return nullptr;
@@ -261,7 +274,7 @@ std::unique_ptr<VideoEncoder> CreateEncoder(uint32_t width, uint32_t height, uin
 std::unique_ptr<VideoDecoder> CreateDecoder() {
   ComPtr<IMFTransform> transform = CreateTransform(CLSID_CMSH264DecoderMFT);
   if (!transform) return nullptr;
-  SetCodecValue(transform.Get(), CODECAPI_AVLowLatencyMode, TRUE);
+  SetCodecFlag(transform.Get(), CODECAPI_AVLowLatencyMode);
   ComPtr<IMFMediaType> input = VideoType(MFVideoFormat_H264);
   if (!input || FAILED(transform->SetInputType(0, input.Get(), 0))) return nullptr;
   auto decoder = std::make_unique<MfDecoder>(std::move(transform));

@@ -9,7 +9,7 @@ if [ ! -x "$linux_net" ]; then
   echo "skipped: no Linux quintora_net at $linux_net (build the Linux side first)"
   exit 77
 fi
-for tool in Xvfb xwininfo import convert python3; do
+for tool in Xvfb xwininfo xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -67,10 +67,29 @@ for _ in $(seq 30); do
   bright=$(convert "$shot" -format '%[fx:mean]' info:)
   python3 -c "import sys; sys.exit(0 if float('$bright') > 0.05 else 1)" && break
 done
-kill "$join" 2>/dev/null || true
 if ! python3 -c "import sys; sys.exit(0 if float('$bright') > 0.05 else 1)"; then
+  kill "$join" 2>/dev/null || true
   echo "FAILED: the picture stayed black (mean $bright, screenshot $shot)"
   cat "$work/join.log"
   exit 1
 fi
-echo "passed: '$title' shows the host's picture (mean brightness $bright, screenshot $shot)"
+
+# Taller than 16:9: black bars above and below, the picture whole between them.
+boxed=${shot%.png}_letterboxed.png
+xdotool windowsize "$id" 1000 1000
+bars=1 middle=0
+for _ in $(seq 20); do
+  sleep 0.5
+  import -window "$id" "$boxed" 2>/dev/null || continue
+  bars=$(convert "$boxed" -gravity north -crop 0x40+0+0 +repage -format '%[fx:maxima]' info:)
+  middle=$(convert "$boxed" -gravity center -crop 0x40+0+0 +repage -format '%[fx:mean]' info:)
+  python3 -c "import sys; sys.exit(0 if float('$bars') == 0 and float('$middle') > 0.05 else 1)" &&
+    break
+done
+kill "$join" 2>/dev/null || true
+if ! python3 -c "import sys; sys.exit(0 if float('$bars') == 0 and float('$middle') > 0.05 else 1)"; then
+  echo "FAILED: letterboxed, the top rows' brightest value is $bars and the middle's mean $middle (screenshot $boxed)"
+  exit 1
+fi
+echo "passed: '$title' shows the host's picture (mean brightness $bright, screenshot $shot)," \
+  "letterboxed between black bars when taller (screenshot $boxed)"
