@@ -73,7 +73,9 @@ class ClientImpl final : public Client {
     if (StartVideoCoding()) decoder = CreateDecoder();
     Message message;
     Frame frame;
-    while (ReadMessage(socket_, &message)) {
+    // A shut-down socket still hands out what keeps arriving, so a host that streams on
+    // would keep the loop (and the destructor's join) going: the flag ends it.
+    while (!stop_ && ReadMessage(socket_, &message)) {
       const uint8_t* data = message.payload.data();
       const size_t size = message.payload.size();
       if (message.type == kRosterUpdate) {

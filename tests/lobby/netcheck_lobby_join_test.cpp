@@ -28,9 +28,11 @@ TEST(NetcheckLobbyJoin, PrintsNoControlByteALobbySends) {
     state.name = "Lob\x1b[2Jby";
     state.seated = {true, true, false, false};
     state.player_names = {"A\x1b]0;x\x07na", "Bo", "", ""};
-    // The chat line first and the start only after --ready: the printed order is then fixed.
-    WriteFrame(connection, send_lock, LobbyChat, EncodeChatLine({0, "A\x1bna", "hi"}));
+    // The roster before the chat line, as a host sends them, and the start only after --ready.
+    // Each poll prints the roster before new chat, so the printed order is fixed however the
+    // messages fall between polls.
     WriteFrame(connection, send_lock, LobbyRoster, EncodeRoster(state));
+    WriteFrame(connection, send_lock, LobbyChat, EncodeChatLine({0, "A\x1bna", "hi"}));
     Message ready;
     if (ReadFrame(connection, &ready) == ReadStatus::kOk && ready.type == LobbyReady) {
       WriteFrame(connection, send_lock, LobbyStart, std::vector<uint8_t>{});

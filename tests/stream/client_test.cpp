@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -85,17 +87,24 @@ struct Events {
     log.push_back(line);
     changed.notify_all();
   }
-  // Waits until the log has at least n entries; returns a copy.
-  std::vector<std::string> WaitFor(size_t n) {
+  // Waits (bounded) until the log passes the check; returns a copy.
+  std::vector<std::string> WaitUntil(
+      const std::function<bool(const std::vector<std::string>&)>& ok) {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait_for(hold, std::chrono::seconds(20), [&] { return log.size() >= n; });
+    changed.wait_for(hold, std::chrono::seconds(20), [&] { return ok(log); });
     return log;
   }
+  // Waits until the log has at least n entries.
+  std::vector<std::string> WaitFor(size_t n) {
+    return WaitUntil([n](const auto& seen) { return seen.size() >= n; });
+  }
   std::vector<std::string> WaitUntilGone() {
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait_for(hold, std::chrono::seconds(20),
-                     [&] { return !log.empty() && log.back().rfind("gone", 0) == 0; });
-    return log;
+    return WaitUntil(
+        [](const auto& seen) { return !seen.empty() && seen.back().rfind("gone", 0) == 0; });
+  }
+  size_t Count(const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    return static_cast<size_t>(std::count(log.begin(), log.end(), line));
   }
 };
 
@@ -338,14 +347,19 @@ TEST(ClientWithHost, PlaysThroughTheRealHost) {
 
   const PadState pad{kPadA, 0, 200, 1000, -1000, 0, 0};
   client->SendInput(pad);
-  for (uint32_t step = 0; step < 30; ++step) {
+  // A busy machine encodes fewer of the offered pictures: offer them until 20 came through.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (uint32_t step = 0;
+       events.Count("frame 640x360") < 20 && std::chrono::steady_clock::now() < give_up; ++step) {
     const auto picture = testing::MovingPicture(641, 361, 641 * 4, step);
     host->SubmitVideo(picture.data(), 641, 361, 641 * 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(34));
   }
   std::vector<int16_t> sound(1600, -3);
   host->SubmitAudio(sound.data(), 800);
-  events.WaitFor(5);
+  events.WaitUntil([](const auto& seen) {
+    return std::find(seen.begin(), seen.end(), "audio 800") != seen.end();
+  });
   PadState seen;
   ASSERT_TRUE(host->GetInput(3, &seen));
   EXPECT_EQ(seen, pad);

@@ -73,8 +73,7 @@ TEST(HostHandshake, SeatsAndRefusals) {
     }
     peers.push_back(std::move(peer));
   }
-  // The count follows the Welcome on the host's own thread.
-  for (int i = 0; i < 500 && host->ClientCount() != 3; ++i) Pause(5);
+  // Each seated client was counted before its Welcome went out.
   EXPECT_EQ(host->ClientCount(), 3);
   // The full game left the seated players alone.
   const Roster roster = host->GetRoster();
