@@ -55,31 +55,36 @@ class ChildWatch {
 // frames would go unseen (a quick tap on a busy computer), and so would the second of two quick
 // presses. A key's event therefore waits for the next frame when the same key already changed
 // in this one, and the modifier keys are taken from each key event itself rather than from
-// SDL's state after the whole batch.
+// SDL's state after the whole batch. A press is seen with the modifiers of its own event: a
+// key event that changes them after a press in this frame (Ctrl let go before Page Up) waits
+// for the next frame too.
 class FrameEvents {
  public:
   template <typename Handle>
   void TakeFrame(Handle handle) {
     std::vector<SDL_Scancode> changed;
+    bool pressed = false;
     SDL_Event event;
     while (Next(&event)) {
       const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
       if (key && !event.key.repeat) {
         const SDL_Scancode code = event.key.keysym.scancode;
-        if (std::find(changed.begin(), changed.end(), code) != changed.end()) {
+        if (std::find(changed.begin(), changed.end(), code) != changed.end() ||
+            (pressed && Modifiers(event) != mods_)) {
           held_ = event;
           return;
         }
         changed.push_back(code);
+        pressed = pressed || event.type == SDL_KEYDOWN;
       }
       handle(event);
       if (key) {
+        mods_ = Modifiers(event);
         ImGuiIO& io = ImGui::GetIO();
-        const Uint16 mod = event.key.keysym.mod;
-        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
-        io.KeyShift = (mod & KMOD_SHIFT) != 0;
-        io.KeyAlt = (mod & KMOD_ALT) != 0;
-        io.KeySuper = (mod & KMOD_GUI) != 0;
+        io.KeyCtrl = (mods_ & KMOD_CTRL) != 0;
+        io.KeyShift = (mods_ & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mods_ & KMOD_ALT) != 0;
+        io.KeySuper = (mods_ & KMOD_GUI) != 0;
       }
     }
   }
@@ -94,7 +99,12 @@ class FrameEvents {
     return SDL_PollEvent(event);
   }
 
+  static Uint16 Modifiers(const SDL_Event& event) {
+    return event.key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT | KMOD_GUI);
+  }
+
   std::optional<SDL_Event> held_;
+  Uint16 mods_ = 0;
 };
 
 struct Logo {

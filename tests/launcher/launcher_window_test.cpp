@@ -117,6 +117,21 @@ TEST_F(LauncherWindowTest, OpensTitledAtBaseSizeAndSavesPageKeysInOrder) {
   EXPECT_FALSE(
       display_.Screenshot(window.id, ScreenshotPath("launcher_settings"), &width, &height).empty());
 
+  // Ctrl held down since an earlier frame and let go before Page Up, both within one frame (a
+  // busy computer): the press still counts with Ctrl. The launcher is paused so that the three
+  // events reach it together.
+  ASSERT_TRUE(display_.Tool("xdotool windowfocus --sync " + window.id + " keydown ctrl"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto pid = display_.Tool("xdotool getwindowpid " + window.id);
+  ASSERT_TRUE(pid);
+  const std::string launcher_pid = std::to_string(std::stoi(*pid));
+  ASSERT_TRUE(display_.Tool("kill -STOP " + launcher_pid));
+  EXPECT_TRUE(display_.Tool("xdotool keydown Prior keyup ctrl keyup Prior"));
+  ASSERT_TRUE(display_.Tool("kill -CONT " + launcher_pid));
+  EXPECT_TRUE(WaitFor([&] {
+    return folder_.Read(launcher::kLauncherSettingsFile).find("page = 2\n") != std::string::npos;
+  }));
+
   launcher_->Terminate(false);  // SIGTERM closes it like the close button
   EXPECT_EQ(launcher_->Wait(10000), 0);
   EXPECT_FALSE(fs::exists(folder_.File("imgui.ini")));
