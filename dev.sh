@@ -2,15 +2,16 @@
 # One entry point for setting up, building, running and testing Quintora Online.
 #   ./dev.sh deps    install every Debian package the project needs (safe to run twice)
 #   ./dev.sh build   configure and build into build/
-#   ./dev.sh run     build, then start the launcher (on a headless machine: under Xvfb, with a
-#                    screenshot in build/launcher.png)
+#   ./dev.sh run     deps, build, then start the launcher (on a headless machine: under Xvfb,
+#                    with a screenshot in build/launcher.png)
 #   ./dev.sh test    deps, build, the whole ctest suite, fuzz smoke runs and sanitizer builds
 #   ./dev.sh bench   build, then run every benchmark and print its figures
 #   ./dev.sh windows cross-build for 64-bit Windows into build-win/ (bin/ holds the programs)
+#   ./dev.sh package both builds, then the release archives in build-release/, checked
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
-jobs=$(nproc)
+jobs=${QUINTORA_JOBS:-$(nproc)}  # QUINTORA_JOBS caps parallel builds and tests on a shared machine
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -40,6 +41,7 @@ build() {
 }
 
 run() {
+  deps
   build
   if [ -n "${DISPLAY:-}" ]; then
     exec build/bin/launcher
@@ -96,42 +98,101 @@ test_all() {
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
   fuzz_smoke
   windows_tests
+  if have_cross_toolchain; then
+    echo "== release archives"
+    package
+  fi
 }
 
 have_cross_toolchain() {
   command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]
 }
 
-# Debian's source of the Dear ImGui version the Linux build uses, for the Windows build.
-imgui_source() {
-  [ -f build-win/imgui-source/imgui.cpp ] && return 0
-  if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    # Source entries for the mirrors this machine already uses for its binary packages.
-    {
-      sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list 2>/dev/null || true
-      for f in /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f"
-      done
-      true
-    } | sudo_if_needed tee /etc/apt/sources.list.d/quintora-src.list >/dev/null
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] || continue
-      sed 's/^Types: deb$/Types: deb-src/' "$f" |
-        sudo_if_needed tee "/etc/apt/sources.list.d/quintora-src-$(basename "$f")" >/dev/null
+# Source entries for the mirrors this machine already uses for its binary packages.
+source_entries() {
+  grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
+  {
+    sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list 2>/dev/null || true
+    for f in /etc/apt/sources.list.d/*.list; do
+      [ -f "$f" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f"
     done
-    sudo_if_needed apt-get update
-  fi
-  local version
-  version=$(dpkg-query -W -f='${Version}' libimgui-dev)
-  rm -rf build-win/imgui-fetch
-  mkdir -p build-win/imgui-fetch
-  (cd build-win/imgui-fetch && apt-get source "imgui=${version%+b*}")
-  mv build-win/imgui-fetch/imgui-*/ build-win/imgui-source
-  rm -rf build-win/imgui-fetch
+    true
+  } | sudo_if_needed tee /etc/apt/sources.list.d/quintora-src.list >/dev/null
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed 's/^Types: deb$/Types: deb-src/' "$f" |
+      sudo_if_needed tee "/etc/apt/sources.list.d/quintora-src-$(basename "$f")" >/dev/null
+  done
+  sudo_if_needed apt-get update
+}
+
+# debian_source PACKAGE BINARY DEST: unpacks Debian's source of the version of BINARY (a
+# package installed for the Linux build) into DEST, so both builds use the same code.
+debian_source() {
+  local package=$1 binary=$2 dest=$3 version
+  source_entries
+  version=$(dpkg-query -W -f='${Version}' "$binary")
+  version=${version%+b*}  # a binary-only rebuild has no source of its own
+  rm -rf "$dest.fetch" "$dest"
+  mkdir -p "$dest.fetch"
+  (cd "$dest.fetch" && apt-get source -q "$package=$version" >/dev/null)
+  mv "$dest.fetch"/"$package"-*/ "$dest"
+  rm -rf "$dest.fetch"
+}
+
+# Debian's sources of the Dear ImGui and libyuv versions the Linux build uses, for the Windows
+# build, each fetched once.
+windows_sources() {
+  [ -f build-win/imgui-source/imgui.cpp ] || debian_source imgui libimgui-dev build-win/imgui-source
+  [ -f build-win/libyuv-source/source/scale_argb.cc ] ||
+    debian_source libyuv libyuv-dev build-win/libyuv-source
+}
+
+# logged LOG COMMAND...: runs the command with its output in LOG, shown (its end) on failure.
+logged() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 && return 0
+  tail -30 "$log"
+  echo "failed: $* (all its output: $(realpath "$log"))" >&2
+  return 1
+}
+
+# x264 and libavcodec's H.264 decoder, cross-built once from Debian's sources of the versions
+# the Linux build links, as static libraries in build-win/codecs: the software fallback when
+# Media Foundation has no H.264 transform.
+codec_libraries() {
+  local prefix=$root/build-win/codecs stamp
+  stamp="$(dpkg-query -W -f='${Version} ' libx264-dev libavcodec-dev)"
+  [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$stamp" ] && return 0
+  echo "== cross-building x264 and the H.264 decoder of libavcodec (once)"
+  rm -rf "$prefix" build-win/codec-sources
+  mkdir -p build-win/codec-sources
+  debian_source x264 libx264-dev build-win/codec-sources/x264
+  debian_source ffmpeg libavcodec-dev build-win/codec-sources/ffmpeg
+  local x264=build-win/codec-sources/x264 ffmpeg=build-win/codec-sources/ffmpeg
+  (cd "$x264" &&
+    logged ../x264-configure.log ./configure --host=x86_64-w64-mingw32 \
+      --cross-prefix=x86_64-w64-mingw32- --prefix="$prefix" --enable-static --disable-cli \
+      --disable-opencl --disable-avs --disable-swscale --disable-lavf --disable-ffms \
+      --disable-gpac --disable-lsmash --bit-depth=8 --chroma-format=420 &&
+    logged ../x264-make.log make -j "$jobs" && logged ../x264-install.log make install)
+  (cd "$ffmpeg" &&
+    logged ../ffmpeg-configure.log ./configure --prefix="$prefix" --target-os=mingw32 \
+      --arch=x86_64 --enable-cross-compile --cross-prefix=x86_64-w64-mingw32- \
+      --pkg-config=false --disable-autodetect --enable-w32threads --disable-everything \
+      --enable-decoder=h264 --enable-parser=h264 --disable-programs --disable-doc \
+      --disable-avdevice --disable-avformat --disable-swscale --disable-swresample \
+      --disable-postproc --disable-avfilter --disable-network --disable-debug --enable-static \
+      --disable-shared &&
+    logged ../ffmpeg-make.log make -j "$jobs" && logged ../ffmpeg-install.log make install)
+  rm -rf build-win/codec-sources
+  echo "$stamp" >"$prefix/.built"
 }
 
 windows() {
-  imgui_source
+  windows_sources
+  codec_libraries
   configure build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
   cmake --build build-win -j "$jobs"
 }
@@ -147,6 +208,88 @@ windows_tests() {
   # A second try for a case that fails: under heavy load a Wine process has failed to start
   # (exit within 20 ms, no output) once in about ten runs. A real fault fails both tries.
   ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+}
+
+# notices OUT ENTRY...: each ENTRY "what|Debian package|licence" becomes a heading followed by
+# Debian's copyright file of that package.
+notices() {
+  local out=$1 entry what package licence
+  shift
+  {
+    echo "Parts of other projects in Quintora Online, each with its copyright and licence as"
+    echo "Debian's copyright file of its package states them."
+    for entry in "$@"; do
+      IFS='|' read -r what package licence <<<"$entry"
+      echo
+      echo "=============================================================================="
+      echo "$what: $licence"
+      echo "(Debian package $package $(dpkg-query -W -f='${Version}' "$package"))"
+      echo "=============================================================================="
+      cat "/usr/share/doc/$package/copyright"
+    done
+  } >"$out"
+}
+
+# The Debian packages of the shared libraries a Linux program needs, beyond the C and C++
+# runtime every system has.
+needed_packages() {
+  local soname path
+  for soname in $(objdump -p "$1" | awk '/NEEDED/ {print $2}'); do
+    for path in /usr/lib/x86_64-linux-gnu/"$soname" /lib/x86_64-linux-gnu/"$soname"; do
+      dpkg -S "$path" 2>/dev/null && break
+    done
+  done | cut -d: -f1 | grep -vxE 'libc6|libstdc\+\+6|libgcc-s1' | sort -u
+}
+
+package() {
+  build
+  if ! have_cross_toolchain; then
+    echo "package: mingw-w64 and wine64 are needed for the Windows archive (./dev.sh deps)" >&2
+    exit 1
+  fi
+  windows
+  local version out stage name packages
+  version=$(sed -n 's/^project(QuintoraOnline VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+  out=$root/build-release
+  rm -rf "$out"
+  mkdir -p "$out/stage"
+
+  name=quintora-online-$version-windows-x64
+  stage=$out/stage/$name
+  mkdir -p "$stage"
+  for p in launcher quintora_net; do
+    x86_64-w64-mingw32-strip -o "$stage/$p.exe" "build-win/bin/$p.exe"
+  done
+  cp LICENSE "$stage/LICENSE.txt"
+  sed "s/@VERSION@/$version/" release/README-windows.txt >"$stage/README.txt"
+  notices "$stage/THIRD-PARTY-NOTICES.txt" \
+    "Dear ImGui (the launcher's interface)|libimgui-dev|MIT" \
+    "stb_image (the launcher's logo)|libstb-dev|MIT or public domain" \
+    "x264 (the built-in H.264 encoder)|libx264-dev|GPL-2.0-or-later" \
+    "FFmpeg's libavcodec and libavutil (the built-in H.264 decoder)|libavcodec-dev|LGPL-2.1-or-later" \
+    "mingw-w64 runtime and winpthreads|mingw-w64-x86-64-dev|ZPL-2.1, MIT and public domain" \
+    "GCC's runtime libraries (libgcc, libstdc++)|gcc-mingw-w64-base|GPL-3.0-or-later with the GCC Runtime Library Exception"
+  (cd "$out/stage" && python3 -m zipfile -c "$out/$name.zip" "$name")
+
+  name=quintora-online-$version-linux-x86_64
+  stage=$out/stage/$name
+  mkdir -p "$stage"
+  for p in launcher quintora_net; do strip -o "$stage/$p" "build/bin/$p"; done
+  cp LICENSE "$stage/LICENSE"
+  packages=$( (needed_packages build/bin/launcher; needed_packages build/bin/quintora_net) | sort -u)
+  sed -e "s/@VERSION@/$version/" -e "s/@PACKAGES@/$(echo $packages)/" release/README-linux.txt \
+    >"$stage/README.txt"
+  cp release/quintora-online.desktop release/install-menu-entry.sh "$stage/"
+  cp launcher/shell/logo.png "$stage/quintora-online.png"
+  local entries=("Dear ImGui (the launcher's interface, built in)|libimgui-dev|MIT")
+  for p in $packages; do entries+=("$p (a shared library the programs use)|$p|see below"); done
+  notices "$stage/THIRD-PARTY-NOTICES.txt" "${entries[@]}"
+  tar -C "$out/stage" --owner=0 --group=0 --numeric-owner -czf "$out/$name.tar.gz" "$name"
+  rm -rf "$out/stage"
+
+  bash tests/package/check_archives.sh "$out" "$version" "$root/cmake/wine_run.sh" \
+    "$root/build-win/wine"
+  ls -l "$out"
 }
 
 bench() {
@@ -165,8 +308,9 @@ case "${1:-}" in
   test) test_all ;;
   bench) bench ;;
   windows) windows ;;
+  package) package ;;
   *)
-    sed -n '2,9p' "$0"
+    sed -n '2,10p' "$0"
     exit 2
     ;;
 esac

@@ -13,7 +13,7 @@ endif()
 
 # Files for one OS only, picked by name like the files under platform/<os>/.
 set(QUINTORA_WINDOWS_ONLY "(_win32|_windows|_mf|_xaudio2|_xinput|_d3d9)\\.cpp$")
-set(QUINTORA_POSIX_ONLY "(_sdl|_linux|_x264|_libav|_gl3|_posix)\\.cpp$")
+set(QUINTORA_POSIX_ONLY "(_sdl|_linux|_gl3|_posix)\\.cpp$")
 
 # The .cpp files of a folder that belong to this OS's build.
 function(quintora_sources out dir)
@@ -59,14 +59,20 @@ endfunction()
 # quintora_test(name SOURCES file... DEPS lib... LABELS label...): one GoogleTest program,
 # its cases registered with ctest one by one. Labels: "threaded" also runs under TSan,
 # "e2e" (real processes, windows, namespaces) runs in the normal build only.
+# OWN_NETWORK: under Wine, every run goes into a network namespace of its own (cmake/wine_run.sh),
+# for the cases that a Linux run puts there itself.
 function(quintora_test name)
-  cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "OWN_NETWORK" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(WIN32 AND "e2e" IN_LIST Q_LABELS)
     # They drive Linux processes, windows and namespaces. The name stays for add_dependencies.
     add_custom_target(${name})
     return()
   endif()
   add_executable(${name} ${Q_SOURCES})
+  if(WIN32 AND Q_OWN_NETWORK AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "env;QUINTORA_WINE_OWN_NETWORK=1;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
   target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   quintora_warnings(${name})

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "platform/files.h"
+
 namespace install {
 namespace {
 
@@ -158,7 +160,8 @@ std::optional<DiscContents> LocateGameFiles(const ReadImageAt& read, std::string
 
 std::optional<DiscImage> ReadDiscImage(const std::string& path, std::string* error) {
   DiscImage image;
-  image.file = platform::InputFile::Open(path);
+  // A folder opens for reading on some systems but is no disc image that could be opened.
+  if (!platform::DirectoryExists(path)) image.file = platform::InputFile::Open(path);
   if (!image.file) {
     *error = "Couldn't open the disc image.";
     return std::nullopt;

@@ -1,24 +1,22 @@
-// What the launcher's "Install from disc image..." and "Choose folder..." buttons do.
+// The system's choosers behind the launcher's "Install from disc image..." and "Choose
+// folder..." buttons.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
+#include <vector>
 
-#include "install/install_progress.h"
+#include "platform/dialogs.h"
 
 namespace install {
 
-// Asks for the disc image; its path, or nothing when the player cancels.
-std::optional<std::string> ChooseDiscImage(uint64_t owner_window);
+// What the disc-image chooser shows: disc images, then every file.
+std::vector<platform::FileFilter> DiscImageFilters();
+inline constexpr char kDiscImageTitle[] = "Choose your Quintora (Xbox 360) disc image";
+inline constexpr char kGameFolderTitle[] = "Choose the folder with your Quintora disc files";
 
-// Asks for a folder that already holds the game's files; nothing when cancelled.
-std::optional<std::string> ChooseGameFolder(uint64_t owner_window);
-
-// Asks for a disc image and starts installing it into destination (UTF-8, normally "game" in
-// the launcher's folder). The running installation's record, or null when nothing was chosen.
-std::shared_ptr<InstallProgress> InstallFromDiscImage(const std::string& destination,
-                                                      uint64_t owner_window);
+// Asks for the disc image with the system's chooser.
+platform::ChooserAnswer ChooseDiscImage(uint64_t owner_window);
+// Asks for a folder that already holds the game's files.
+platform::ChooserAnswer ChooseGameFolder(uint64_t owner_window);
 
 }  // namespace install

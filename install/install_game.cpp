@@ -8,6 +8,7 @@
 #include "install/disc_image.h"
 #include "platform/binary_files.h"
 #include "platform/files.h"
+#include "platform/utf8_path.h"
 
 namespace install {
 namespace {
@@ -16,10 +17,6 @@ constexpr size_t kCopyStep = 4194304;
 constexpr uint64_t kFreeSpaceMargin = 67108864;
 constexpr uint64_t kMegabyte = 1048576;
 
-std::filesystem::path Native(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == platform::PathSeparator()) return folder + name;
   return folder + platform::PathSeparator() + name;
@@ -27,7 +24,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 void Remove(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::remove(Native(path), ignored);
+  std::filesystem::remove(platform::Utf8Path(path), ignored);
 }
 
 // Copies one file through a ".part" name; the error text, empty on success.
@@ -71,7 +68,7 @@ void InstallGame(const std::string& image_path, const std::string& destination,
   progress.total_bytes = total;
 
   std::error_code ignored;
-  std::filesystem::create_directories(Native(destination), ignored);
+  std::filesystem::create_directories(platform::Utf8Path(destination), ignored);
   std::optional<uint64_t> free_bytes = platform::FreeSpace(destination);
   if (free_bytes && *free_bytes < total + kFreeSpaceMargin) {
     return progress.Fail("Not enough free space: the game needs " +

@@ -1,5 +1,6 @@
-// A one-shot task on a detached thread that leaves its result in a shared, mutex-guarded slot.
-// The owner polls it once per frame and never waits for it; dropping the task abandons it.
+// A one-shot task on a detached thread that leaves its result in a shared, mutex-guarded slot
+// and wakes the window's loop. The owner polls it once per frame and never waits for it;
+// dropping the task abandons it.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+#include "launcher/wake_up.h"
 
 template <typename Result>
 class Background {
@@ -17,8 +20,11 @@ class Background {
     slot_ = std::make_shared<Slot>();
     std::thread([slot = slot_, work = std::move(work)]() mutable {
       Result result = work();
-      std::lock_guard<std::mutex> lock(slot->mutex);
-      slot->result = std::move(result);
+      {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        slot->result = std::move(result);
+      }
+      launcher::WakeUp();
     }).detach();
   }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "launcher/folders.h"
+#include "launcher/settings/folders.h"
 #include "platform/files.h"
 
 namespace launcher {
@@ -71,7 +71,9 @@ std::vector<std::string> MissingGameFiles(const std::string& game_folder) {
   return missing;
 }
 
-bool Launcher::PagesLocked() const { return online.InLobby() || online.join.Running(); }
+bool Launcher::PagesLocked() const {
+  return online.InLobby() || online.join.Running() || chooser.IsOpen();
+}
 
 ImFont* Launcher::Font(bool bold, int size) const {
   const auto& fonts = bold ? bold_fonts : regular_fonts;

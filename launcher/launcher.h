@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,8 +12,9 @@
 #include "install/install_progress.h"
 #include "launcher/game_arguments.h"
 #include "launcher/notice.h"
-#include "launcher/online.h"
-#include "launcher/settings.h"
+#include "launcher/online/online.h"
+#include "launcher/pages/file_chooser.h"
+#include "launcher/settings/settings.h"
 #include "platform/process.h"
 
 struct ImFont;
@@ -47,7 +49,8 @@ class Launcher {
 
   // Fills missing_game_files from GameDataFolder.
   void CheckGameFiles();
-  // True while a lobby or a join keeps the player on the online pages.
+  // True while a lobby or a join keeps the player on the online pages, or the own file chooser
+  // on its page.
   bool PagesLocked() const;
   // Asks the next frame to check the game files again.
   void RecheckGameFiles() { last_game_files_check = -10.0; }
@@ -58,9 +61,23 @@ class Launcher {
   void LeaveLobby();
   void StartHostedGame();
   void StartJoin(const std::string& address, uint16_t port);
+  // Forgets a running join from the page; its thread ends on its own and leaves the lobby.
+  void CancelJoin();
   void HostedGameEnded();
+  // Starts the game once the lobby's start is over.
+  void StartHostedProgram(const std::string& lobby_name);
   // Forgets the router job and removes a mapping in place, on a router thread.
   void ReleaseRouterPort();
+
+  // Drawing on demand (the window sleeps while nothing changes). Pages ask for a frame at a
+  // later time (a search's next start, a progress bar); the shell sleeps until the earliest of
+  // those, an event, or a change that Watch finds, which it calls every WatchInterval seconds.
+  void DrawAgainIn(double seconds);
+  double SecondsToNextFrame() const;  // infinity when no page asked
+  double WatchInterval() const;
+  // Cheap looks at what other threads change without waking the loop (the lobby, its chat and
+  // listing; the game files): true when a frame should show it.
+  bool Watch();
 
   // A font of the given pixel size (before DPI scale); the shell loads every size the pages use.
   ImFont* Font(bool bold, int size) const;
@@ -79,11 +96,17 @@ class Launcher {
   bool hosting = false;
   std::shared_ptr<install::InstallProgress> install_progress;  // while an installation runs
   bool focus_request = false;
+  FileChooser chooser;  // the launcher's own, where the system has none
   Online online;
 
  private:
+  void StartFrameDemand();
+  void EndFrameDemand();
+  // All that the lobby screen shows of other threads' state, to compare between looks.
+  std::string LobbyView() const;
   void DrawSidebar();
   void DrawContent();
+  void DrawPage();
   void DrawPlayPage();
   void DrawSettingsPage();
   void DrawGameFilesButtons();
@@ -93,6 +116,10 @@ class Launcher {
   void SectionHeading(const char* title);
   void Gap(float height);
   int PageKeyStep() const;
+
+  double redraw_at_ = std::numeric_limits<double>::infinity();
+  std::string drawn_lobby_;
+  double files_watched_at_ = 0;
 
   void OnlineFrameWork();
   void RunGameSearches();

@@ -12,6 +12,8 @@ namespace platform {
 std::string ExecutableFolder();
 // The user's account name; empty when unknown.
 std::string AccountName();
+// The user's home folder; empty when unknown.
+std::string HomeFolder();
 // Bytes free to this user on the volume holding path.
 std::optional<uint64_t> FreeSpace(const std::string& path);
 // Renames from over to, replacing to if it exists; error text on failure.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,9 @@ class SocketAddress {
   static std::optional<SocketAddress> FromIp(const std::string& ip, uint16_t port);
   // IPv4 address in host byte order.
   static SocketAddress FromIpv4(uint32_t address, uint16_t port);
+  // scope_id: the interface of a link-local address.
+  static SocketAddress FromIpv6(const std::array<uint8_t, 16>& address, uint16_t port,
+                                uint32_t scope_id = 0);
 
   bool valid() const { return length_ != 0; }
   AddressFamily family() const;
@@ -48,8 +52,11 @@ class SocketAddress {
   uint32_t length_ = 0;
 };
 
-std::string Ipv4ToText(uint32_t address);  // host byte order to dotted text
+std::string Ipv4ToText(uint32_t address);                    // host byte order to dotted text
 std::optional<uint32_t> ParseIpv4(const std::string& text);  // dotted quad only
+using Ipv6Bytes = std::array<uint8_t, 16>;                   // network byte order
+std::string Ipv6ToText(const Ipv6Bytes& address);
+std::optional<Ipv6Bytes> ParseIpv6(const std::string& text);  // IPv6 text only, no scope
 
 // Name resolution (getaddrinfo). Empty result with ok == false when the name does not resolve.
 std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port, SocketType type,
@@ -77,11 +84,18 @@ class Socket {
   bool Listen(int backlog);
   Socket Accept(SocketAddress* peer = nullptr);
   bool Connect(const SocketAddress& address);
-  // Non-blocking connect bounded by timeout_ms; the socket is blocking again afterwards.
-  bool ConnectWithin(const SocketAddress& address, int timeout_ms);
+  // Non-blocking connect bounded by timeout_ms; the socket is blocking again afterwards. A set
+  // *cancel ends the wait early (within about 50 ms) as a failure.
+  bool ConnectWithin(const SocketAddress& address, int timeout_ms,
+                     const std::atomic<bool>* cancel = nullptr);
 
   // Bytes sent or received; 0 from Receive means the peer closed; -1 is an error or time-out.
   long Send(const void* data, size_t size);
+  // One send that tells a time-out (SetSendTimeout) from a failure; *sent gets the bytes sent.
+  // After a time-out the connection goes on (on Windows, where a send cut short by its limit
+  // would leave it in an unknown state, the wait for room comes before the send).
+  enum class SendStatus { kSent, kTimedOut, kFailed };
+  SendStatus SendSome(const void* data, size_t size, size_t* sent);
   long Receive(void* data, size_t size);
   bool SendTo(const void* data, size_t size, const SocketAddress& to);
   // Returns the bytes stored (at most size), -1 on error or time-out. *full_size is the
@@ -98,16 +112,32 @@ class Socket {
   bool SetNoDelay(bool on);
   bool SetKeepAlive(bool on);
   bool SetReuseAddress(bool on);
-  // Lets a TCP listener bind its port while connections of an earlier listener linger in
-  // TIME_WAIT, never while another socket listens there (SO_REUSEADDR on POSIX; Windows
-  // behaves so by default, where SO_REUSEADDR would let two listeners share the port).
-  bool AllowListenRebind();
+  // For a TCP listener, before Bind: a restarted program gets its port back while old
+  // connections linger in TIME_WAIT (SO_REUSEADDR on POSIX), and no other socket can take the
+  // port while this one holds it (SO_EXCLUSIVEADDRUSE on Windows, where SO_REUSEADDR would let
+  // a second listener share it).
+  bool ClaimListenPort();
+  // A connection whose peer stops acknowledging (data or keep-alive probes) fails after about
+  // ms instead of the system's hours: short keep-alive probes plus a user time-out on unacked
+  // data (TCP_USER_TIMEOUT on Linux, TCP_MAXRT on Windows). The peer sees only TCP.
+  bool SetDeadPeerTimeout(int ms);
   bool SetV6Only(bool on);
   bool SetBroadcast(bool on);
   bool SetMulticastTtl(int ttl);
   bool SetMulticastInterface(uint32_t ipv4_address);  // host byte order
   bool SetSendBufferSize(int bytes);
   bool SetReceiveBufferSize(int bytes);
+  // Keeps the OS's share of a TCP send short, so that the caller's own queue is the one that
+  // fills: Linux holds at most about bytes not yet sent (TCP_NOTSENT_LOWAT); Windows already
+  // keeps only about one bandwidth-delay product by itself and is left alone.
+  bool LimitUnsentBytes(int bytes);
+  // Bytes handed to the OS that it has not sent yet; nullopt where the OS does not tell
+  // (Windows).
+  std::optional<uint64_t> UnsentBytes() const;
+  // Bytes sent and not yet acknowledged by the peer; nullopt where the OS does not tell.
+  std::optional<uint64_t> UnacknowledgedBytes() const;
+  // The OS's smoothed TCP round trip in microseconds; nullopt where it does not tell.
+  std::optional<int64_t> RoundTripMicros() const;
 
   std::optional<SocketAddress> LocalAddress() const;
   std::optional<SocketAddress> PeerAddress() const;

@@ -62,6 +62,18 @@ std::optional<SocketAddress> SocketAddress::FromIp(const std::string& ip, uint16
   return std::nullopt;
 }
 
+SocketAddress SocketAddress::FromIpv6(const Ipv6Bytes& address, uint16_t port, uint32_t scope_id) {
+  SocketAddress out;
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(port);
+  std::memcpy(&v6.sin6_addr, address.data(), address.size());
+  v6.sin6_scope_id = scope_id;
+  std::memcpy(out.data(), &v6, sizeof v6);
+  out.set_length(sizeof v6);
+  return out;
+}
+
 SocketAddress SocketAddress::FromIpv4(uint32_t address, uint16_t port) {
   SocketAddress out;
   sockaddr_in v4{};
@@ -135,6 +147,19 @@ std::optional<uint32_t> ParseIpv4(const std::string& text) {
   in_addr a{};
   if (inet_pton(AF_INET, text.c_str(), &a) != 1) return std::nullopt;
   return ntohl(a.s_addr);
+}
+
+std::string Ipv6ToText(const Ipv6Bytes& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, address.data(), text, sizeof text);
+  return text;
+}
+
+std::optional<Ipv6Bytes> ParseIpv6(const std::string& text) {
+  Ipv6Bytes out{};
+  if (text.find('\0') != std::string::npos) return std::nullopt;
+  if (inet_pton(AF_INET6, text.c_str(), out.data()) != 1) return std::nullopt;
+  return out;
 }
 
 std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port, SocketType type,

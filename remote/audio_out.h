@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "remote/audio_queue.h"
+
 namespace remote {
 
 class AudioOut {
  public:
   virtual ~AudioOut() = default;
-  // Any thread. Queues one chunk of 48 kHz stereo 16-bit frames; ignored when silent or when
-  // the queue already holds its bound of chunks.
+  // Any thread. Queues one chunk of 48 kHz stereo 16-bit frames in the jitter buffer; ignored
+  // when silent.
   virtual void Queue(const int16_t* samples, uint32_t frames) = 0;
   virtual bool Playing() const = 0;
+  virtual AudioQueueCounts Counts() const = 0;
 };
 
 // Never null: a silent player when no device opens.

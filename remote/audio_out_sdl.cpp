@@ -21,7 +21,9 @@ class AudioOutSdl : public AudioOut {
     want.freq = kAudioRate;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = 512;
+    // 10 ms a pull; SDL's disk driver (used by tests) paces itself in whole milliseconds, so
+    // this is the size at which it keeps real time.
+    want.samples = kAudioRate / 100;
     want.callback = &AudioOutSdl::Fill;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -35,6 +37,7 @@ class AudioOutSdl : public AudioOut {
   }
 
   bool Playing() const override { return device_ != 0; }
+  AudioQueueCounts Counts() const override { return queue_.Counts(); }
 
  private:
   static void SDLCALL Fill(void* self, Uint8* out, int size) {

@@ -1,14 +1,11 @@
-// Sound through XAudio2 2.9, loaded at run time: each chunk is one buffer of its own copy.
+// Sound through XAudio2 2.9, loaded at run time. The voice is fed from the jitter buffer at the
+// device's own pace: two short buffers take turns, each refilled as soon as it has played.
 #include <windows.h>
 // after windows.h
 #include <mmdeviceapi.h>
 #include <xaudio2.h>
 
-#include <algorithm>
-#include <cstring>
-#include <deque>
-#include <memory>
-#include <mutex>
+#include <array>
 
 #include "remote/audio_out.h"
 #include "remote/audio_queue.h"
@@ -22,6 +19,9 @@ using Create = HRESULT(WINAPI*)(IXAudio2**, UINT32, XAUDIO2_PROCESSOR);
 // What the system's headers call the default processor; mingw's headers give that name
 // "any processor" (0xFFFFFFFF) instead.
 constexpr XAUDIO2_PROCESSOR kProcessor = Processor1;
+
+// 10 ms a buffer: what the jitter buffer holds is the delay, not what waits in the voice.
+constexpr UINT32 kBufferFrames = kAudioRate / 100;
 
 // The library stays loaded for the run once found.
 HMODULE XAudio2Library() {
@@ -47,7 +47,7 @@ bool HasRenderDevice() {
 class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
  public:
   ~AudioOutXAudio2() override {
-    // No callback runs once the voice is gone: the buffers still queued are freed with playing_.
+    // No callback runs once the voice is gone.
     if (source_) source_->DestroyVoice();
     if (master_) master_->DestroyVoice();
     if (engine_) engine_->Release();
@@ -84,30 +84,21 @@ class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
     if (FAILED(engine_->CreateSourceVoice(&source_, &format, 0, 2.0f, this, nullptr, nullptr))) {
       return Off();
     }
+    for (size_t i = 0; i < buffers_.size(); ++i) Submit(i);
     source_->Start(0);
   }
 
   void Queue(const int16_t* samples, uint32_t frames) override {
-    if (!source_) return;
-    const UINT32 bytes = frames * kAudioFrameBytes;
-    XAUDIO2_BUFFER buffer{};
-    {
-      std::lock_guard<std::mutex> hold(playing_lock_);
-      if (playing_.size() >= static_cast<size_t>(kMaxQueuedChunks)) return;
-      auto copy = std::make_unique<BYTE[]>(bytes);
-      std::memcpy(copy.get(), samples, bytes);
-      buffer.AudioBytes = bytes;
-      buffer.pAudioData = copy.get();
-      buffer.pContext = copy.get();
-      playing_.push_back(std::move(copy));
-    }
-    if (FAILED(source_->SubmitSourceBuffer(&buffer))) Forget(buffer.pContext);
+    if (source_) queue_.Push(samples, frames);
   }
 
   bool Playing() const override { return source_ != nullptr; }
+  AudioQueueCounts Counts() const override { return queue_.Counts(); }
 
-  // The engine's thread: a buffer has played.
-  void STDMETHODCALLTYPE OnBufferEnd(void* context) override { Forget(context); }
+  // The engine's thread: a buffer has played; its slot is filled again.
+  void STDMETHODCALLTYPE OnBufferEnd(void* context) override {
+    Submit(reinterpret_cast<uintptr_t>(context));
+  }
   void STDMETHODCALLTYPE OnVoiceProcessingPassStart(UINT32) override {}
   void STDMETHODCALLTYPE OnVoiceProcessingPassEnd() override {}
   void STDMETHODCALLTYPE OnStreamEnd() override {}
@@ -116,11 +107,14 @@ class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
   void STDMETHODCALLTYPE OnVoiceError(void*, HRESULT) override {}
 
  private:
-  void Forget(void* copy) {
-    std::lock_guard<std::mutex> hold(playing_lock_);
-    auto found = std::find_if(playing_.begin(), playing_.end(),
-                              [&](const std::unique_ptr<BYTE[]>& p) { return p.get() == copy; });
-    if (found != playing_.end()) playing_.erase(found);
+  void Submit(size_t slot) {
+    auto& bytes = buffers_[slot];
+    queue_.Pull(bytes.data(), bytes.size());
+    XAUDIO2_BUFFER buffer{};
+    buffer.AudioBytes = static_cast<UINT32>(bytes.size());
+    buffer.pAudioData = bytes.data();
+    buffer.pContext = reinterpret_cast<void*>(slot);
+    source_->SubmitSourceBuffer(&buffer);
   }
 
   void Off() {
@@ -133,9 +127,8 @@ class AudioOutXAudio2 final : public AudioOut, public IXAudio2VoiceCallback {
   IXAudio2* engine_ = nullptr;
   IXAudio2MasteringVoice* master_ = nullptr;
   IXAudio2SourceVoice* source_ = nullptr;
-  std::mutex playing_lock_;
-  // The copy of each buffer submitted and not yet ended, oldest first.
-  std::deque<std::unique_ptr<BYTE[]>> playing_;
+  AudioQueue queue_;
+  std::array<std::array<BYTE, kBufferFrames * kAudioFrameBytes>, 2> buffers_{};
 };
 
 }  // namespace

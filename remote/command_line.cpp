@@ -7,7 +7,8 @@ namespace remote {
 
 const char kUsageText[] =
     "quintora_net --join <address>[:port] [--name <name>] [--slot <1-3>] [--wait <seconds>]\n"
-    "quintora_net --test-host [--port <port>] [--name <name>]";
+    "quintora_net --test-host [--port <port>] [--name <name>]\n"
+    "--stats starts join mode with the statistics shown; F3 shows or hides them";
 
 namespace {
 
@@ -98,6 +99,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.slot = ReadLeadingInt(value());
     } else if (a == "--wait") {
       line.wait = ReadLeadingInt(value());
+    } else if (a == "--stats") {
+      line.stats = true;
     }
   }
   if (port_given) {

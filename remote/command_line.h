@@ -24,6 +24,7 @@ struct CommandLine {
   std::string name = "Player";
   int slot = 0;
   int wait = 0;
+  bool stats = false;  // --stats: join mode starts with the statistics overlay shown
 };
 
 struct JoinAddress {

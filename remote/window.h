@@ -22,6 +22,8 @@ class Window {
   virtual void Invalidate() = 0;
   virtual DisplayBuffer& Display() = 0;
   virtual bool HasKeyboardFocus() const = 0;
+  // How often the statistics key (F3, which no pad button uses) went down since the last call.
+  virtual int TakeStatsKeyPresses() = 0;
   // An error box owned by the window.
   virtual void ShowError(const std::string& text) = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "remote/letterbox.h"
 #include "remote/window.h"
@@ -74,6 +75,8 @@ class WindowSdl : public Window {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) {
         closed_ = true;
+      } else if (e.type == SDL_KEYDOWN) {
+        if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) ++stats_presses_;
       } else if (e.type == SDL_WINDOWEVENT) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -109,6 +112,8 @@ class WindowSdl : public Window {
   DisplayBuffer& Display() override { return display_; }
 
   bool HasKeyboardFocus() const override { return SDL_GetKeyboardFocus() == window_; }
+
+  int TakeStatsKeyPresses() override { return std::exchange(stats_presses_, 0); }
 
   void ShowError(const std::string& text) override { ShowBox(SDL_MESSAGEBOX_ERROR, text, window_); }
 
@@ -179,6 +184,7 @@ class WindowSdl : public Window {
   uint32_t texture_h_ = 0;
   uint64_t shown_version_ = 0;
   bool closed_ = false;
+  int stats_presses_ = 0;
   std::atomic<bool> paint_pending_{false};
   std::mutex title_lock_;
   std::string title_;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "platform/windows/wide_text.h"
 #include "remote/letterbox.h"
@@ -66,6 +67,9 @@ class WindowWin32 : public Window {
   }
 
   void WaitForEvents(int ms) override {
+    // A pending repaint would end the wait at once (the test host invalidates just before it
+    // waits): paint first.
+    if (HWND window = window_.load()) UpdateWindow(window);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ms), QS_ALLINPUT);
   }
 
@@ -87,6 +91,7 @@ class WindowWin32 : public Window {
     return window && GetForegroundWindow() == window;
   }
   void ShowError(const std::string& text) override { ShowBox(window_.load(), MB_ICONERROR, text); }
+  int TakeStatsKeyPresses() override { return std::exchange(stats_presses_, 0); }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -107,6 +112,10 @@ class WindowWin32 : public Window {
       case WM_PAINT:
         if (self) self->Paint(window);
         return 0;
+      case WM_KEYDOWN:
+        // Bit 30: the key was already down (a repeat).
+        if (self && w == VK_F3 && !(l & (LPARAM{1} << 30))) ++self->stats_presses_;
+        return DefWindowProcW(window, message, w, l);
       case kTitleMessage:
         if (self) self->TakeTitle(window);
         return 0;
@@ -154,6 +163,7 @@ class WindowWin32 : public Window {
   // Read by the client's threads, cleared on the main thread when the window is destroyed.
   std::atomic<HWND> window_{nullptr};
   bool closed_ = false;
+  int stats_presses_ = 0;  // the window's own thread only
   DisplayBuffer display_;
   std::mutex title_lock_;
   std::wstring title_;

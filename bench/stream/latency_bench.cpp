@@ -1,6 +1,8 @@
 // End-to-end latency on loopback: a Host fed a moving 1280 x 720 picture at 30 a second and 1,
-// then 3 Clients in a child process. Per picture: SubmitVideo to on_frame, and the encode and
-// decode times of the same pictures measured on their own, the rest being queue and network.
+// then 3 Clients in a child process; then 1 Client with the picture submitted at 2560 x 1440 and
+// 3840 x 2160, which the host scales down to 1280 x 720. Per picture: SubmitVideo to on_frame, and
+// the encode and decode times of the same pictures measured on their own, the rest being queue and
+// network.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -110,7 +112,7 @@ Standalone MeasureSteps(int pictures) {
   return s;
 }
 
-void RunOnce(const std::string& self, int clients, const Standalone& codec) {
+void RunOnce(const std::string& self, int clients, uint32_t scale, const Standalone& codec) {
   uint16_t port = 0;
   std::string error;
   std::unique_ptr<netplay::Host> host = bench::StartHost(&port, &error);
@@ -130,7 +132,7 @@ void RunOnce(const std::string& self, int clients, const Standalone& codec) {
   while (host->ClientCount() < clients && child->Running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  bench::Canvas canvas;
+  bench::Canvas canvas(scale);
   std::map<uint32_t, int64_t> submitted;
   const double cpu_start = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -140,7 +142,7 @@ void RunOnce(const std::string& self, int clients, const Standalone& codec) {
     std::this_thread::sleep_until(next);
     const uint8_t* pixels = canvas.Step(number);
     submitted[number] = platform::MonotonicNanos();
-    host->SubmitVideo(pixels, bench::kWidth, bench::kHeight, bench::kWidth * 4);
+    host->SubmitVideo(pixels, canvas.width(), canvas.height(), size_t{canvas.width()} * 4);
     ++number;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -167,8 +169,8 @@ void RunOnce(const std::string& self, int clients, const Standalone& codec) {
     }
   }
   std::filesystem::remove(out_path);
-  std::printf("%d client%s, %u pictures submitted over %d s\n", clients, clients > 1 ? "s" : "",
-              number, kSeconds);
+  std::printf("%d client%s, %u pictures of %ux%u submitted over %d s\n", clients,
+              clients > 1 ? "s" : "", number, canvas.width(), canvas.height(), kSeconds);
   bench::PrintSpread("SubmitVideo -> on_frame", total);
   bench::PrintSpread("  encode (alone)", codec.encode_ms);
   bench::PrintSpread("  network (alone)", codec.network_ms);
@@ -196,7 +198,9 @@ int main(int argc, char** argv) {
               bench::kWidth, bench::kHeight, std::thread::hardware_concurrency());
   const Standalone codec = MeasureSteps(300);
   const std::string self = std::filesystem::absolute(argv[0]).string();
-  RunOnce(self, 1, codec);
-  RunOnce(self, 3, codec);
+  RunOnce(self, 1, 1, codec);
+  RunOnce(self, 3, 1, codec);
+  RunOnce(self, 1, 2, codec);
+  RunOnce(self, 1, 3, codec);
   return 0;
 }

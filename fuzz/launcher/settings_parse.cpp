@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/settings_file.h"
+#include "launcher/settings/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

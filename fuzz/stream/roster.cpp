@@ -1,4 +1,5 @@
-// RosterUpdate payloads as a client parses them; a parsed roster must encode back to its bytes.
+// RosterUpdate payloads as a client parses them: every name comes out cleaned (1 to 32 bytes, no
+// control byte, for a present seat), and a parsed roster survives encoding and parsing again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,12 +9,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto roster = netplay::ParseRoster(data, size);
   if (!roster) return 0;
-  auto bytes = netplay::EncodeRoster(*roster);
-  if (bytes.size() > size) std::abort();
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    // Present bytes are normalised to 0 or 1; every other byte is kept.
-    const bool present_byte = bytes[i] <= 1 && (data[i] != 0) == (bytes[i] == 1);
-    if (bytes[i] != data[i] && !present_byte) std::abort();
+  for (int seat = 0; seat < netplay::kSeatCount; ++seat) {
+    const std::string& name = roster->name[seat];
+    if (name.size() > 32 || (roster->present[seat] && name.empty())) std::abort();
+    for (unsigned char c : name) {
+      if (c < 0x20) std::abort();
+    }
   }
+  const auto bytes = netplay::EncodeRoster(*roster);
+  const auto again = netplay::ParseRoster(bytes.data(), bytes.size());
+  if (!again || !(*again == *roster)) std::abort();
   return 0;
 }

@@ -5,8 +5,10 @@
 
 #include "launcher/launcher.h"
 #include "launcher/lobby_screen/lobby_view.h"
-#include "launcher/text_field.h"
-#include "launcher/theme.h"
+#include "launcher/pages/column.h"
+#include "launcher/pages/text_field.h"
+#include "launcher/pages/theme.h"
+#include "launcher/pages/wrap_at_spaces.h"
 
 namespace launcher {
 namespace {
@@ -76,6 +78,7 @@ void Launcher::DrawInvitation(const netplay::LobbyState& state) {
   in.router_result = online.router_result;
   if (online.announcer) in.announcer = online.announcer->GetStatus();
   in.local_addresses = online.local_addresses;
+  if (!online.ipv6_addresses.empty()) in.ipv6_address = online.ipv6_addresses.front();
   const Invitation invitation = InviteFriends(in);
 
   SectionHeading("Invite friends");
@@ -86,12 +89,21 @@ void Launcher::DrawInvitation(const netplay::LobbyState& state) {
     ImGui::SameLine();
     if (ImGui::Button("Copy##code")) ImGui::SetClipboardText(invitation.join_code.c_str());
   }
-  ImGui::TextWrapped("%s", invitation.router_line.c_str());
-  if (!invitation.listing_line.empty()) ImGui::TextWrapped("%s", invitation.listing_line.c_str());
+  TextWrappedAtSpaces(invitation.router_line);
+  if (!invitation.method_line.empty()) {
+    ImGui::TextColored(kMutedText, "%s", invitation.method_line.c_str());
+  }
+  if (!invitation.ipv6_line.empty()) {
+    // The button first: after wrapped text it would fall outside the column.
+    if (ImGui::Button("Copy##ipv6")) ImGui::SetClipboardText(invitation.ipv6_target.c_str());
+    ImGui::SameLine();
+    TextWrappedAtSpaces(invitation.ipv6_line);
+  }
+  if (!invitation.listing_line.empty()) TextWrappedAtSpaces(invitation.listing_line);
   if (!invitation.network_line.empty()) {
     Gap(4);
     ImGui::PushStyleColor(ImGuiCol_Text, kMutedText);
-    ImGui::TextWrapped("%s", invitation.network_line.c_str());
+    TextWrappedAtSpaces(invitation.network_line);
     ImGui::PopStyleColor();
   }
 }
@@ -100,7 +112,7 @@ void Launcher::DrawChat(const std::vector<netplay::ChatLine>& chat, bool waiting
   const float s = dpi_scale;
   const ImGuiStyle& style = ImGui::GetStyle();
   SectionHeading("Chat");
-  const float bottom = ImGui::GetWindowHeight() - 30 * s;
+  const float bottom = ColumnBottom(s);
   float height =
       bottom - ImGui::GetCursorPosY() - 64 * s - (ImGui::GetFrameHeight() + style.ItemSpacing.y);
   if (waiting_hint) height -= ImGui::GetTextLineHeightWithSpacing();
@@ -150,6 +162,10 @@ void Launcher::DrawChat(const std::vector<netplay::ChatLine>& chat, bool waiting
 }
 
 void Launcher::DrawLobbyScreen() {
+  if (online.starting.Running()) {
+    PageHeading("Starting the game...", "Your friends are on their way.");
+    return;
+  }
   const float s = dpi_scale;
   const bool host_view = online.host != nullptr;
   const netplay::LobbyState state = host_view ? online.host->GetState() : online.client->GetState();
@@ -184,7 +200,7 @@ void Launcher::DrawLobbyScreen() {
   if (waiting_hint) ImGui::TextColored(kMutedText, "Waiting for everyone to be ready.");
 
   const ImVec2 after = ImGui::GetCursorPos();
-  const float bottom = ImGui::GetWindowHeight() - 30 * s;
+  const float bottom = ColumnBottom(s);
   ImGui::SetCursorPos({left, std::max(bottom - 46 * s, after.y)});
   const bool leave = ImGui::Button("Leave lobby", {150 * s, 42 * s});
   ImGui::SetCursorPos(after);

@@ -1,6 +1,7 @@
 #include "launcher/lobby_screen/lobby_view.h"
 
 #include "netplay/lobby/join_code.h"
+#include "reach/portmap/port_mapping.h"
 #include "reach/upnp/router_line.h"
 
 namespace launcher {
@@ -32,6 +33,18 @@ Invitation InviteFriends(const InvitationInputs& in) {
   const std::string first_local = in.local_addresses.empty() ? "" : in.local_addresses.front();
   out.router_line = netplay::RouterLine(in.port, in.router_job_running, in.router_result,
                                         first_local, public_address);
+  const bool result_shown = !in.router_job_running && in.router_result;
+  const bool ipv6_opened = result_shown && !in.router_result->ipv6.empty();
+  if (result_shown && in.router_result->opened && in.router_result->method) {
+    out.method_line = std::string("Opened by ") + netplay::MethodName(*in.router_result->method) +
+                      (ipv6_opened ? ", also for IPv6." : ".");
+  } else if (ipv6_opened) {
+    out.method_line = "Opened for IPv6 by PCP.";
+  }
+  if (!in.ipv6_address.empty()) {
+    out.ipv6_target = "[" + in.ipv6_address + "]:" + std::to_string(in.port);
+    out.ipv6_line = "Over IPv6: " + out.ipv6_target;
+  }
   if (in.announcer) out.listing_line = netplay::PublicListingLine(*in.announcer);
   if (!first_local.empty()) {
     out.network_line = "On your network, friends see \"" + in.lobby_name +

@@ -42,11 +42,16 @@ struct InvitationInputs {
   std::optional<netplay::RouterPort> router_result;
   std::optional<netplay::AnnouncerStatus> announcer;  // only while listing publicly
   std::vector<std::string> local_addresses;
+  std::string ipv6_address;  // a global one; empty when this computer has none
 };
 
 struct Invitation {
   std::string join_code;  // empty when no public address is known
   std::string router_line;
+  // Muted: the protocol that opened the port (and whether for IPv6 too); empty when none did.
+  std::string method_line;
+  std::string ipv6_target;  // "[address]:port" for friends on IPv6; empty without an address
+  std::string ipv6_line;
   std::string listing_line;  // empty without a public listing
   std::string network_line;  // empty without a local address
 };

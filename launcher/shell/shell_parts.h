@@ -21,6 +21,8 @@ void AddFontSizes(Launcher* launcher, const std::string& regular, const std::str
 // The user interface's context: no layout file, keyboard and pad navigation, the theme and the
 // fonts, all at the launcher's scale.
 void StartInterface(Launcher* app);
+// The modifiers (FrameInput's bits) the user interface sees in the coming frame.
+void GiveModifiers(unsigned modifiers);
 
 // At most 60 frames a second, also where presenting does not wait for the display's refresh
 // (a virtual display; Wine on one).

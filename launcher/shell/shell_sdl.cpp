@@ -11,16 +11,16 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <thread>
-#include <vector>
 
-#include "launcher/folders.h"
+#include "launcher/draw_rhythm.h"
+#include "launcher/frame_input.h"
 #include "launcher/launcher.h"
+#include "launcher/settings/folders.h"
 #include "launcher/shell/shell_parts.h"
+#include "launcher/wake_up.h"
 
 namespace launcher {
 namespace {
@@ -51,61 +51,22 @@ class ChildWatch {
   std::thread thread_;
 };
 
-// Dear ImGui 1.86 looks at each key once per frame, so a key pressed and released between two
-// frames would go unseen (a quick tap on a busy computer), and so would the second of two quick
-// presses. A key's event therefore waits for the next frame when the same key already changed
-// in this one, and the modifier keys are taken from each key event itself rather than from
-// SDL's state after the whole batch. A press is seen with the modifiers of its own event: a
-// key event that changes them after a press in this frame (Ctrl let go before Page Up) waits
-// for the next frame too.
-class FrameEvents {
- public:
-  template <typename Handle>
-  void TakeFrame(Handle handle) {
-    std::vector<SDL_Scancode> changed;
-    bool pressed = false;
-    SDL_Event event;
-    while (Next(&event)) {
-      const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
-      if (key && !event.key.repeat) {
-        const SDL_Scancode code = event.key.keysym.scancode;
-        if (std::find(changed.begin(), changed.end(), code) != changed.end() ||
-            (pressed && Modifiers(event) != mods_)) {
-          held_ = event;
-          return;
-        }
-        changed.push_back(code);
-        pressed = pressed || event.type == SDL_KEYDOWN;
-      }
-      handle(event);
-      if (key) {
-        mods_ = Modifiers(event);
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = (mods_ & KMOD_CTRL) != 0;
-        io.KeyShift = (mods_ & KMOD_SHIFT) != 0;
-        io.KeyAlt = (mods_ & KMOD_ALT) != 0;
-        io.KeySuper = (mods_ & KMOD_GUI) != 0;
-      }
-    }
+// What the frame input rule needs of an SDL event.
+InputEvent Describe(const SDL_Event& event) {
+  constexpr int kButton = SDL_NUM_SCANCODES;  // mouse buttons after every key
+  InputEvent out;
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    if (!event.key.repeat) out.input = event.key.keysym.scancode;
+    out.press = event.type == SDL_KEYDOWN;
+    const Uint16 mod = event.key.keysym.mod;
+    out.modifiers = ((mod & KMOD_CTRL) ? kCtrl : 0) | ((mod & KMOD_SHIFT) ? kShift : 0) |
+                    ((mod & KMOD_ALT) ? kAlt : 0) | ((mod & KMOD_GUI) ? kSuper : 0);
+  } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+    out.input = kButton + event.button.button;
+    out.press = event.type == SDL_MOUSEBUTTONDOWN;
   }
-
- private:
-  bool Next(SDL_Event* event) {
-    if (held_) {
-      *event = *held_;
-      held_.reset();
-      return true;
-    }
-    return SDL_PollEvent(event);
-  }
-
-  static Uint16 Modifiers(const SDL_Event& event) {
-    return event.key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT | KMOD_GUI);
-  }
-
-  std::optional<SDL_Event> held_;
-  Uint16 mods_ = 0;
-};
+  return out;
+}
 
 struct Logo {
   GLuint texture = 0;
@@ -186,9 +147,19 @@ int Run() {
   SDL_ShowWindow(window);
 
   const uint32_t child_ended = SDL_RegisterEvents(1);
+  // Background work wakes the sleeping loop with an event of its own (SDL_PushEvent may be
+  // called from any thread).
+  static const uint32_t wake_event = SDL_RegisterEvents(1);
+  SetWakeUp([] {
+    SDL_Event wake{};
+    wake.type = wake_event;
+    SDL_PushEvent(&wake);
+  });
   std::unique_ptr<ChildWatch> watch;
   bool quit = false;
+  bool had_input = false;
   auto handle = [&](const SDL_Event& event) {
+    had_input = true;
     ImGui_ImplSDL2_ProcessEvent(&event);
     // SDL turns SIGTERM and SIGINT into SDL_QUIT as well as the close button.
     if (event.type == SDL_QUIT) quit = true;
@@ -202,8 +173,8 @@ int Run() {
     }
   };
   FramePace pace;
-  FrameEvents frame_events;
-  SDL_Event event;
+  FrameInput<SDL_Event> frame_input;
+  DrawRhythm rhythm;
   while (!quit) {
     const bool minimised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
     if (app.child || minimised) {
@@ -216,13 +187,25 @@ int Run() {
           SDL_PushEvent(&ended);
         }
       }
-      if (watch || minimised ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, 100)) {
-        handle(event);
+      // Waits for an event and leaves it queued for the frame below.
+      if (watch || minimised) {
+        SDL_WaitEvent(nullptr);
+      } else {
+        SDL_WaitEventTimeout(nullptr, 100);
+      }
+    } else if (!frame_input.Holding()) {
+      for (int wait; (wait = rhythm.WaitMillis(app)) > 0;) {
+        if (SDL_WaitEventTimeout(nullptr, wait)) break;
       }
     }
-    frame_events.TakeFrame(handle);
+    had_input = false;
+    frame_input.TakeFrame([](SDL_Event* next) { return SDL_PollEvent(next) != 0; }, &Describe,
+                          handle);
+    // The modifiers of the frame's own key events, not SDL's state after the whole batch.
+    GiveModifiers(frame_input.Modifiers());
     if (quit || app.child || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) {
       pace.Restart();
+      rhythm.Drawn(true);  // the first frames once it shows again
       continue;
     }
 
@@ -238,11 +221,15 @@ int Run() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(window);
     if (app.child) SDL_HideWindow(window);  // a page started the game or the online client
+    rhythm.Drawn(had_input);
 
     SDL_Delay(static_cast<uint32_t>(pace.MillisToNextFrame()));
   }
 
+  // Gone from the screen at once; the shutdown below can take some seconds.
+  SDL_HideWindow(window);
   StopBackgroundWork(app);
+  SetWakeUp(nullptr);
   FreeLogo(&logo);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();

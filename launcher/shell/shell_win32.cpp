@@ -8,15 +8,18 @@
 #include <imgui.h>
 #include <objbase.h>
 #include <stb_image.h>
+#include <xinput.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
-#include "launcher/folders.h"
+#include "launcher/draw_rhythm.h"
+#include "launcher/frame_input.h"
 #include "launcher/launcher.h"
+#include "launcher/settings/folders.h"
 #include "launcher/shell/shell_parts.h"
+#include "launcher/wake_up.h"
+#include "platform/timer_resolution.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w,
                                                              LPARAM l);
@@ -47,73 +50,96 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window, message, w, l);
 }
 
-// The key or mouse button whose state a message changes (a key's code, or a button's number
-// above every key code); nothing for other messages and for a held key's repeats.
-std::optional<WPARAM> ChangedInput(const MSG& message) {
-  constexpr WPARAM kButton = 0x100;
+// What the frame input rule needs of a message: the key or mouse button whose state it changes
+// (a key's code, or a button's number above every key code; nothing for a held key's repeats),
+// and for key messages the modifiers as of this message (the key state follows the messages
+// taken from the queue).
+InputEvent Describe(const MSG& message) {
+  constexpr int kButton = 0x100;
   constexpr LPARAM kWasDown = 1 << 30;
+  InputEvent out;
   switch (message.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (message.lParam & kWasDown) return std::nullopt;
-      return message.wParam;
+      if (!(message.lParam & kWasDown)) out.input = static_cast<int>(message.wParam);
+      out.press = true;
+      break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      return message.wParam;
+      out.input = static_cast<int>(message.wParam);
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
-      return kButton;
+      out.input = kButton;
+      break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
     case WM_RBUTTONUP:
-      return kButton + 1;
+      out.input = kButton + 1;
+      break;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
     case WM_MBUTTONUP:
-      return kButton + 2;
+      out.input = kButton + 2;
+      break;
+    default:
+      return out;
   }
-  return std::nullopt;
+  switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      out.press = true;
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+      out.modifiers = (held(VK_CONTROL) ? kCtrl : 0u) | (held(VK_SHIFT) ? kShift : 0u) |
+                      (held(VK_MENU) ? kAlt : 0u) | (held(VK_LWIN) || held(VK_RWIN) ? kSuper : 0u);
+      break;
+    }
+  }
+  return out;
 }
 
-// Dear ImGui 1.86 looks at each key and mouse button once per frame, and its Win32 backend
-// keeps no note of a press, so a key tapped or a button clicked between two frames would go
-// unseen, and so would the second of two quick presses. A message therefore waits for the next
-// frame when the same key or button already changed in this one; the modifiers' state stays as
-// it was then, because their own changes come after it.
-class FrameMessages {
+// XInput sends no messages: while the user interface reads a pad, the sleeping loop looks at
+// it about 60 times a second and draws when its state changed.
+class PadWatch {
  public:
-  // Dispatches the waiting messages; true once WM_QUIT has been seen.
-  bool Dispatch() {
-    std::vector<WPARAM> changed;
-    MSG message;
-    while (Next(&message)) {
-      if (message.message == WM_QUIT) quit_ = true;
-      if (const auto input = ChangedInput(message)) {
-        if (std::find(changed.begin(), changed.end(), *input) != changed.end()) {
-          held_ = message;
-          break;
-        }
-        changed.push_back(*input);
+  PadWatch() {
+    // From the system folder only, as the user interface's own reader finds it there.
+    for (const wchar_t* name : {L"xinput1_4.dll", L"xinput9_1_0.dll"}) {
+      if (HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        get_state_ = reinterpret_cast<GetState>(
+            reinterpret_cast<void*>(GetProcAddress(module, "XInputGetState")));
+        if (get_state_) break;
       }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
     }
-    return quit_;
+  }
+  // How long the loop may sleep before looking again; no limit without a pad.
+  DWORD Interval() const {
+    const bool pad = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0;
+    return pad && get_state_ ? 16 : INFINITE;
+  }
+  // True when the pad's state changed since the last look.
+  bool Changed() {
+    XINPUT_STATE state{};
+    if (!get_state_ || get_state_(0, &state) != ERROR_SUCCESS) return false;
+    const bool changed = state.dwPacketNumber != packet_;
+    packet_ = state.dwPacketNumber;
+    return changed;
   }
 
  private:
-  bool Next(MSG* message) {
-    if (held_) {
-      *message = *held_;
-      held_.reset();
-      return true;
-    }
-    return PeekMessageW(message, nullptr, 0, 0, PM_REMOVE);
-  }
-
-  std::optional<MSG> held_;
-  bool quit_ = false;
+  using GetState = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
+  GetState get_state_ = nullptr;
+  DWORD packet_ = 0;
 };
 
 // The window's size for a client area of 960 x 620 times scale, centred in the work area.
@@ -200,9 +226,11 @@ IDirect3DTexture9* LoadLogo(IDirect3DDevice9* device) {
 }
 
 // Draws one frame; false when the device is lost.
-bool DrawFrame(Launcher& app, IDirect3DDevice9* device) {
+bool DrawFrame(Launcher& app, IDirect3DDevice9* device, unsigned modifiers) {
   ImGui_ImplDX9_NewFrame();
   ImGui_ImplWin32_NewFrame();
+  // The modifiers of the frame's own key messages, not the keyboard's state after the batch.
+  GiveModifiers(modifiers);
   ImGui::NewFrame();
   app.DrawPages();
   ImGui::EndFrame();
@@ -240,6 +268,7 @@ void ChildEnded(Launcher& app, HWND window) {
 }
 
 int Run(HINSTANCE instance, int show) {
+  const platform::FineTimerResolution fine_timer;  // frame pacing and the exit waits
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);  // file dialogs
   ImGui_ImplWin32_EnableDpiAwareness();
   Launcher app(LauncherFolder());
@@ -277,10 +306,16 @@ int Run(HINSTANCE instance, int show) {
   ShowWindow(window, show);
   UpdateWindow(window);
 
-  FrameMessages messages;
+  // Background work wakes the sleeping loop with a message of its own, posted from any thread.
+  static HWND wake_window = window;
+  SetWakeUp([] { PostMessageW(wake_window, WM_APP, 0, 0); });
+  FrameInput<MSG> frame_input;
   FramePace pace;
+  DrawRhythm rhythm;
+  PadWatch pad;
   bool device_lost = false;
   bool quit = false;
+  bool had_input = false;
   while (!quit) {
     if (app.child) {
       HANDLE process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(app.child->WaitHandle()));
@@ -290,20 +325,46 @@ int Run(HINSTANCE instance, int show) {
     } else if (IsIconic(window)) {
       WaitMessage();
     }
-    quit = messages.Dispatch();
+    bool woken = false;  // by a message alone, which may not need a frame
+    if (!app.child && !IsIconic(window) && !frame_input.Holding()) {
+      for (int wait; (wait = rhythm.WaitMillis(app)) > 0;) {
+        const DWORD timeout = std::min(static_cast<DWORD>(wait), pad.Interval());
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+            WAIT_OBJECT_0) {
+          woken = true;
+          break;
+        }
+        if (pad.Changed()) break;
+      }
+    }
+    had_input = false;
+    frame_input.TakeFrame(
+        [](MSG* next) { return PeekMessageW(next, nullptr, 0, 0, PM_REMOVE) != 0; }, &Describe,
+        [&](const MSG& message) {
+          // The system's own timers (Wine's caret timer, WM_SYSTIMER) change nothing drawn.
+          constexpr UINT kSystemTimer = 0x118;
+          if (message.message != WM_TIMER && message.message != kSystemTimer) had_input = true;
+          if (message.message == WM_QUIT) quit = true;
+          TranslateMessage(&message);
+          DispatchMessageW(&message);
+        });
     if (quit || app.child || IsIconic(window)) {
       pace.Restart();
+      rhythm.Drawn(true);  // the first frames once it shows again
       continue;
     }
+    if (woken && !had_input) continue;
     if (device_lost) {
       if (!Recover(direct3d)) {
         Sleep(10);
+        rhythm.Drawn(true);  // tried again soon
         continue;
       }
       device_lost = false;
     }
-    device_lost = !DrawFrame(app, direct3d.device);
+    device_lost = !DrawFrame(app, direct3d.device, frame_input.Modifiers());
     if (app.child) ShowWindow(window, SW_HIDE);  // a page started the game or the online client
+    rhythm.Drawn(had_input);
 
     Sleep(static_cast<DWORD>(pace.MillisToNextFrame()));
   }
@@ -311,6 +372,7 @@ int Run(HINSTANCE instance, int show) {
   // Gone from the screen at once; the shutdown below can take some seconds.
   ShowWindow(window, SW_HIDE);
   StopBackgroundWork(app);
+  SetWakeUp(nullptr);
   if (logo) logo->Release();
   ImGui_ImplDX9_Shutdown();
   ImGui_ImplWin32_Shutdown();

@@ -1,8 +1,8 @@
 #include <chrono>
 #include <thread>
 
-#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
+#include "launcher/pages/install_panel.h"
 #include "launcher/shell/shell_parts.h"
 #include "reach/upnp/router_thread.h"
 

@@ -10,9 +10,13 @@
 #include "netplay/wire/clean_wire_text.h"
 #include "netplay/wire/frame.h"
 #include "netplay/wire/little_endian.h"
+#include "netplay/wire/outbox.h"
 
 namespace netplay {
 namespace {
+
+// Leaving sends what is still queued (a last chat line, readiness) if the host takes it at once.
+constexpr int kLeaveFlushMs = 100;
 
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -23,6 +27,7 @@ class LobbyClientImpl final : public LobbyClient {
   }
   ~LobbyClientImpl() override {
     stop_ = true;
+    outbox_.Finish(kLeaveFlushMs);
     socket_.Shutdown();
     receive_thread_.join();
     socket_.Close();
@@ -44,11 +49,11 @@ class LobbyClientImpl final : public LobbyClient {
   }
   void SetReady(bool ready) override {
     const uint8_t flag = ready ? 1 : 0;
-    WriteFrame(socket_, send_lock_, LobbyReady, &flag, 1);
+    outbox_.Post(EncodeFrame(LobbyReady, &flag, 1));
   }
   void Say(const std::string& text) override {
     const std::string clean = CleanWireText(text, kChatTextLimit, "");
-    if (!clean.empty()) WriteFrame(socket_, send_lock_, LobbyChat, std::string_view(clean));
+    if (!clean.empty()) outbox_.Post(EncodeFrame(LobbyChat, clean.data(), clean.size()));
   }
 
  private:
@@ -59,7 +64,9 @@ class LobbyClientImpl final : public LobbyClient {
   const int seat_;
   std::thread receive_thread_;
   std::atomic<bool> stop_{false};
-  std::mutex send_lock_;
+  // The window's Say and SetReady never wait on a host that stopped reading; a host that lets
+  // this much pile up is cut off and the lobby shows as closed.
+  Outbox outbox_{socket_, 1048576};
 
   std::mutex state_mutex_;
   LobbyState state_;
@@ -104,13 +111,26 @@ void LobbyClientImpl::Apply(const Message& m) {
 }  // namespace
 
 std::unique_ptr<LobbyClient> ConnectLobby(const std::string& address, uint16_t port,
-                                          const std::string& player_name, std::string* error) {
+                                          const std::string& player_name, std::string* error,
+                                          JoinFailure* failure) {
+  JoinFailure ignored;
+  if (!failure) failure = &ignored;
+  *failure = JoinFailure::kOther;
   if (!platform::StartSockets()) {
     *error = "WSAStartup failed";
     return nullptr;
   }
   platform::Socket socket = ConnectTcp(address, port, error);
-  if (!socket) return nullptr;
+  if (!socket) {
+    *failure = JoinFailure::kUnreachable;
+    if (error->rfind("could not connect", 0) == 0) {
+      // Most often the lobby's router does not pass the port on to the host's computer.
+      *error += " on port " + std::to_string(port) +
+                " (the host may need to forward that port on their router)";
+    }
+    return nullptr;
+  }
+  socket.SetDeadPeerTimeout(kDeadPeerMs);
   std::vector<uint8_t> hello;
   AppendU32(hello, LobbyProtocolVersion);
   const std::string name = CleanWireText(player_name, kPlayerNameLimit, kPlayerNameFallback);
@@ -120,22 +140,24 @@ std::unique_ptr<LobbyClient> ConnectLobby(const std::string& address, uint16_t p
     *error = "connection lost";
     return nullptr;
   }
-  socket.SetReceiveTimeout(kFirstMessageWaitMs);
   Message answer;
-  if (ReadFrame(socket, &answer) != ReadStatus::kOk) {
+  if (ReadFrame(socket, &answer, {kMaxPayload, kFirstMessageWaitMs}) != ReadStatus::kOk) {
+    *failure = JoinFailure::kNoAnswer;
     *error = "no answer from " + address;
     return nullptr;
   }
   if (answer.type == LobbyWelcome && answer.payload.size() == 1 && answer.payload[0] >= 1 &&
       answer.payload[0] < kLobbySeats) {
-    socket.SetReceiveTimeout(0);
+    *failure = JoinFailure::kNone;
     return std::make_unique<LobbyClientImpl>(std::move(socket), answer.payload[0]);
   }
   if (answer.type == LobbyRefuse) {
     // A hostile lobby could send megabytes of control bytes for the Join page's banner.
     *error = CleanWireText(Text(answer.payload), kRefusalTextLimit, "");
+    *failure = *error == kRefuseInGame ? JoinFailure::kInGame : JoinFailure::kRefused;
     return nullptr;
   }
+  *failure = JoinFailure::kNotALobby;
   *error = address + " isn't a Quintora lobby";
   return nullptr;
 }

@@ -25,15 +25,29 @@ class LobbyClient {
   virtual void Say(const std::string& text) = 0;
 };
 
+// Why a join failed, for code that acts on it; the user reads the text beside it.
+enum class JoinFailure {
+  kNone,
+  kUnreachable,  // the name did not resolve or no address took the connection in time
+  kNoAnswer,     // connected, but no whole answer came in time
+  kRefused,      // the lobby refused with a text of its own
+  kInGame,       // the port already runs the game: join the game itself
+  kNotALobby,
+  kOther,
+};
+
 // Joins the lobby at address:port. Nothing and *error set when the join fails; a refusal gives
-// the host's text ("in game" from a port that already runs the game).
+// the host's text ("in game" from a port that already runs the game). Connecting takes at most
+// kConnectLimitMs over all the addresses of the name, the answer at most kFirstMessageWaitMs.
 std::unique_ptr<LobbyClient> ConnectLobby(const std::string& address, uint16_t port,
-                                          const std::string& player_name, std::string* error);
+                                          const std::string& player_name, std::string* error,
+                                          JoinFailure* failure = nullptr);
 
 // What a background join hands to the Join page.
 struct JoinResult {
   std::unique_ptr<LobbyClient> client;  // empty on failure
   std::string error;
+  JoinFailure failure = JoinFailure::kNone;
   std::string address;
   uint16_t port = 0;
 };

@@ -10,16 +10,24 @@
 #include "netplay/lobby/lobby_protocol.h"
 #include "netplay/wire/clean_wire_text.h"
 #include "netplay/wire/frame.h"
+#include "netplay/wire/game_listener.h"
 #include "netplay/wire/little_endian.h"
+#include "netplay/wire/outbox.h"
 #include "platform/clock.h"
 
 namespace netplay {
 namespace {
 
 constexpr int kStartWaitMs = 1500;
-// A joiner that stops reading fails our writes after this long, instead of holding its send lock,
-// and with it every broadcast and the UI thread's Kick, Say and Close, for ever.
+// A joiner that stops reading fails our writes after this long, and its seat is freed.
 constexpr int kSendWaitMs = 2000;
+// Frames waiting for one joiner: far more than the chat history and a burst of broadcasts.
+constexpr size_t kOutboxLimit = 1048576;
+// Connections that have not joined; past this the oldest of them is closed, so that a flood of
+// idle or trickling connections cannot hold threads and memory, and a new joiner still gets in.
+constexpr size_t kStrangerLimit = 16;
+// How often the accept thread, idle, closes connections that have ended.
+constexpr int kPruneEveryMs = 1000;
 
 class LobbyHostImpl final : public LobbyHost {
  public:
@@ -42,31 +50,31 @@ class LobbyHostImpl final : public LobbyHost {
   uint16_t Port() const override { return port_; }
 
  private:
+  // Writes go through the peer's outbox: no caller, the window's among them, waits on a joiner.
+  // A joiner whose writes fail or pile up is shut down, and its thread then frees the seat.
   struct Peer {
+    explicit Peer(platform::Socket s) : socket(std::move(s)) {}
     platform::Socket socket;
+    Outbox outbox{socket, kOutboxLimit};
     std::atomic<int> seat{0};
     std::thread thread;
-    std::mutex send_lock;
     std::atomic<bool> joined{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> shut{false};
 
-    // A failed write may have left part of a frame: the connection ends, its thread frees the seat.
-    void Write(uint8_t type, const std::vector<uint8_t>& payload) {
-      if (!WriteFrame(socket, send_lock, type, payload)) ShutDown();
+    // wait_ms: how long a connection's thread waits for room (0 on the window's thread).
+    void Write(uint8_t type, const std::vector<uint8_t>& payload, int wait_ms) {
+      outbox.Post(EncodeFrame(type, payload.data(), payload.size()), wait_ms);
     }
-    void Write(uint8_t type, std::string_view text) {
-      if (!WriteFrame(socket, send_lock, type, text)) ShutDown();
+    void Write(uint8_t type, std::string_view text, int wait_ms) {
+      outbox.Post(EncodeFrame(type, text.data(), text.size()), wait_ms);
     }
-    // Under the send lock, so that no write is in flight on a descriptor being closed.
-    void ShutDown() {
-      shut = true;
-      std::lock_guard<std::mutex> lock(send_lock);
-      socket.Shutdown();
-    }
+    // Both threads are over and the descriptor may be closed.
+    bool Over() const { return finished && outbox.Done(); }
     void End() {
+      socket.Shutdown();
       if (thread.joinable()) thread.join();
-      std::lock_guard<std::mutex> lock(send_lock);
+      outbox.Stop();
       socket.Close();
     }
   };
@@ -74,13 +82,16 @@ class LobbyHostImpl final : public LobbyHost {
 
   void AcceptLoop();
   void PruneFinished();
+  void CloseOldestStranger();
   void Serve(const std::shared_ptr<Peer>& peer);
   // Seats the joiner or gives the refusal text.
   int TakeSeat(uint32_t version, const std::string& name, const char** refusal);
   void Seated(Peer& peer, const std::string& name);
   void PostChat(int slot, const std::string& text);
-  void SendToJoined(uint8_t type, const std::vector<uint8_t>& payload);
-  void SendRoster() { SendToJoined(LobbyRoster, EncodeRoster(GetState())); }
+  // From a connection's thread (waits for room, slowing that joiner to the others' pace) or
+  // from the window's (never waits).
+  void SendToJoined(uint8_t type, const std::vector<uint8_t>& payload, int wait_ms);
+  void SendRoster() { SendToJoined(LobbyRoster, EncodeRoster(GetState()), kSendWaitMs); }
   PeerList CopyPeers() {
     std::lock_guard<std::mutex> lock(peers_mutex_);
     return peers_;
@@ -111,19 +122,8 @@ bool LobbyHostImpl::Open(uint16_t port, const std::string& lobby_name,
   state_.seated[0] = state_.ready[0] = true;
   state_.player_names[0] = CleanWireText(player_name, kPlayerNameLimit, kPlayerNameFallback);
 
-  listener_ =
-      platform::Socket::Create(platform::AddressFamily::kIPv6, platform::SocketType::kStream);
-  if (!listener_) {
-    *error = "socket() failed";
-    return false;
-  }
-  listener_.SetV6Only(false);
-  listener_.AllowListenRebind();
-  if (!listener_.Bind(*platform::SocketAddress::FromIp("::", port)) || !listener_.Listen(4)) {
-    *error = "could not listen on port " + std::to_string(port) +
-             " (is another game or lobby using it?)";
-    return false;
-  }
+  listener_ = OpenGameListener(port, error);
+  if (!listener_) return false;
   port_ = listener_.LocalAddress()->port();
   accept_thread_ = std::thread([this] { AcceptLoop(); });
   return true;
@@ -131,17 +131,19 @@ bool LobbyHostImpl::Open(uint16_t port, const std::string& lobby_name,
 
 void LobbyHostImpl::AcceptLoop() {
   while (!stop_) {
+    const int ready = listener_.WaitReadable(kPruneEveryMs);
+    PruneFinished();
+    if (ready == 0) continue;
     platform::Socket socket = listener_.Accept();
     if (!socket) {
       if (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    PruneFinished();
+    CloseOldestStranger();
     socket.SetNoDelay(true);
-    socket.SetKeepAlive(true);
+    socket.SetDeadPeerTimeout(kDeadPeerMs);
     socket.SetSendTimeout(kSendWaitMs);
-    auto peer = std::make_shared<Peer>();
-    peer->socket = std::move(socket);
+    auto peer = std::make_shared<Peer>(std::move(socket));
     {
       std::lock_guard<std::mutex> lock(peers_mutex_);
       peers_.push_back(peer);
@@ -150,12 +152,24 @@ void LobbyHostImpl::AcceptLoop() {
   }
 }
 
+void LobbyHostImpl::CloseOldestStranger() {
+  std::shared_ptr<Peer> oldest;
+  size_t strangers = 0;
+  for (const auto& peer : CopyPeers()) {
+    if (peer->seat != 0 || peer->finished) continue;
+    if (!oldest) oldest = peer;
+    ++strangers;
+  }
+  // Its thread sees the connection end and finishes; the next prune closes it.
+  if (strangers >= kStrangerLimit) oldest->socket.Shutdown();
+}
+
 void LobbyHostImpl::PruneFinished() {
   PeerList done;
   {
     std::lock_guard<std::mutex> lock(peers_mutex_);
     std::erase_if(peers_, [&done](const std::shared_ptr<Peer>& p) {
-      if (!p->finished) return false;
+      if (!p->Over()) return false;
       done.push_back(p);
       return true;
     });
@@ -165,13 +179,12 @@ void LobbyHostImpl::PruneFinished() {
 
 void LobbyHostImpl::Serve(const std::shared_ptr<Peer>& peer) {
   platform::Socket& socket = peer->socket;
-  socket.SetReceiveTimeout(kFirstMessageWaitMs);
   Message first;
-  if (ReadFrame(socket, &first) == ReadStatus::kOk) {
+  if (ReadFrame(socket, &first, {kFirstFramePayloadLimit, kFirstMessageWaitMs}) ==
+      ReadStatus::kOk) {
     if (first.type == InfoQuery) {
-      peer->Write(InfoReply, EncodeLobbyInfoBlob(DescribeLobby(GetState(), port_)));
+      peer->Write(InfoReply, EncodeLobbyInfoBlob(DescribeLobby(GetState(), port_)), kSendWaitMs);
     } else if (first.type == LobbyHello && first.payload.size() >= 4) {
-      socket.SetReceiveTimeout(0);
       const uint32_t version = ReadU32(first.payload.data());
       const std::string name =
           CleanWireText(std::string_view(reinterpret_cast<const char*>(first.payload.data()) + 4,
@@ -180,15 +193,15 @@ void LobbyHostImpl::Serve(const std::shared_ptr<Peer>& peer) {
       const char* refusal = nullptr;
       const int seat = TakeSeat(version, name, &refusal);
       if (refusal) {
-        peer->Write(LobbyRefuse, std::string_view(refusal));
+        peer->Write(LobbyRefuse, std::string_view(refusal), kSendWaitMs);
       } else {
         peer->seat = seat;
         Seated(*peer, name);
       }
     }
   }
-  // Our side ends now; the descriptor itself is closed when the peer is pruned.
-  peer->ShutDown();
+  // Our side ends once the answer is out; the descriptor is closed when the peer is pruned.
+  peer->outbox.EndAfterQueued();
   peer->finished = true;
 }
 
@@ -216,11 +229,11 @@ int LobbyHostImpl::TakeSeat(uint32_t version, const std::string& name, const cha
 
 void LobbyHostImpl::Seated(Peer& peer, const std::string& name) {
   const int seat = peer.seat;
-  peer.Write(LobbyWelcome, {static_cast<uint8_t>(seat)});
-  for (const ChatLine& line : GetChat()) peer.Write(LobbyChat, EncodeChatLine(line));
+  peer.Write(LobbyWelcome, {static_cast<uint8_t>(seat)}, kSendWaitMs);
+  for (const ChatLine& line : GetChat()) peer.Write(LobbyChat, EncodeChatLine(line), kSendWaitMs);
   peer.joined = true;
   // A start that began while this joiner was being welcomed skipped it (not joined yet).
-  if (starting_) peer.Write(LobbyStart, std::vector<uint8_t>{});
+  if (starting_) peer.Write(LobbyStart, std::vector<uint8_t>{}, kSendWaitMs);
   SendRoster();
   PostChat(-1, name + " joined.");
 
@@ -256,26 +269,28 @@ void LobbyHostImpl::PostChat(int slot, const std::string& text) {
     chat_.push_back(line);
     if (chat_.size() > kChatHistoryLines) chat_.pop_front();
   }
-  SendToJoined(LobbyChat, EncodeChatLine(line));
+  // Seat 0 speaks from the window.
+  SendToJoined(LobbyChat, EncodeChatLine(line), slot == 0 ? 0 : kSendWaitMs);
 }
 
-void LobbyHostImpl::SendToJoined(uint8_t type, const std::vector<uint8_t>& payload) {
+void LobbyHostImpl::SendToJoined(uint8_t type, const std::vector<uint8_t>& payload, int wait_ms) {
   for (const auto& peer : CopyPeers()) {
-    if (peer->joined && !peer->finished) peer->Write(type, payload);
+    if (peer->joined && !peer->finished) peer->Write(type, payload, wait_ms);
   }
 }
 
 void LobbyHostImpl::Kick(int seat) {
   for (const auto& peer : CopyPeers()) {
     if (peer->seat != seat || !peer->joined) continue;
-    peer->Write(LobbyRefuse, std::string_view(kRefuseKicked));
-    peer->ShutDown();
+    peer->Write(LobbyRefuse, std::string_view(kRefuseKicked), 0);
+    peer->shut = true;
+    peer->outbox.EndAfterQueued();
   }
 }
 
 void LobbyHostImpl::StartGame() {
   starting_ = true;
-  SendToJoined(LobbyStart, {});
+  SendToJoined(LobbyStart, {}, 0);
   const int64_t deadline = platform::MonotonicMillis() + kStartWaitMs;
   while (platform::MonotonicMillis() < deadline) {
     const PeerList peers = CopyPeers();
@@ -298,7 +313,7 @@ void LobbyHostImpl::Close() {
     peers.swap(peers_);
   }
   // Every connection first, so that no thread waits on a write to a peer still open.
-  for (const auto& peer : peers) peer->ShutDown();
+  for (const auto& peer : peers) peer->socket.Shutdown();
   for (const auto& peer : peers) peer->End();
 }
 

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "netplay/wire/frame_types.h"
+
 namespace netplay {
 
 constexpr uint16_t DefaultLobbyPort = 27360;  // TCP lobbies and games; UDP LAN discovery
 constexpr uint32_t LobbyProtocolVersion = 1;
 constexpr int kLobbySeats = 4;  // seat 0 is the host
-constexpr int kFirstMessageWaitMs = 5000;
+constexpr int kFirstMessageWaitMs = kFirstFrameWaitMs;
 constexpr size_t kChatHistoryLines = 100;
 
 constexpr size_t kPlayerNameLimit = 32;
@@ -20,22 +22,20 @@ constexpr const char* kLobbyNameFallback = "Quintora";
 
 // Lobby message types; 1 to 8 on the same frame belong to the game stream.
 enum LobbyMessage : uint8_t {
-  LobbyHello = 20,
-  LobbyWelcome = 21,
-  LobbyRefuse = 22,
-  LobbyRoster = 23,
-  LobbyReady = 24,
-  LobbyChat = 25,
-  LobbyStart = 26,
-  InfoQuery = 27,
-  InfoReply = 28,
+  LobbyHello = kFrameLobbyHello,
+  LobbyWelcome = kFrameLobbyWelcome,
+  LobbyRefuse = kFrameLobbyRefuse,
+  LobbyRoster = kFrameLobbyRoster,
+  LobbyReady = kFrameLobbyReady,
+  LobbyChat = kFrameLobbyChat,
+  LobbyStart = kFrameLobbyStart,
+  InfoQuery = kFrameInfoQuery,
+  InfoReply = kFrameInfoReply,
 };
 
 constexpr const char* kRefuseVersion = "This lobby is running a different version of the game.";
 constexpr const char* kRefuseStarting = "The game is already starting.";
 constexpr const char* kRefuseFull = "The lobby is full.";
 constexpr const char* kRefuseKicked = "The host removed you from the lobby.";
-// What a port that already runs the game answers to a LobbyHello.
-constexpr const char* kRefuseInGame = "in game";
 
 }  // namespace netplay

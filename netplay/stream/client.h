@@ -2,9 +2,11 @@
 // its own thread, and sends the player's controller state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "netplay/stream/frame.h"
@@ -21,19 +23,45 @@ struct ClientCallbacks {
   std::function<void(const std::string& reason)> on_disconnected;
 };
 
+// Why Connect failed, for code that acts on it (a join that waits for its host retries an
+// unreachable one); the user reads the text beside it.
+enum class ConnectFailure { kNone, kNotFound, kUnreachable, kHandshake };
+
+// Counts since the connection started, for players who want to see why a game stutters.
+struct ClientStats {
+  uint64_t pictures_received = 0;        // VideoFrame messages
+  uint64_t pictures_decoded = 0;         // pictures handed to on_frame
+  uint64_t bytes_received = 0;           // whole messages, headers included
+  int64_t decode_ns = 0;                 // time spent decoding, all pictures together
+  std::optional<int64_t> round_trip_us;  // the connection's, when the OS tells
+};
+
+// How long one connect attempt may take before it counts as unreachable.
+constexpr int kConnectLimitMs = 4000;
+// With nothing heard from the host and nothing of ours acknowledged for this long, the link is
+// dead: a host that runs sends sound many times a second and its TCP acknowledges our input.
+constexpr int64_t kSilentLinkNs = 4000000000;
+// Where the OS does not tell about acknowledgements, silence alone counts, after longer.
+constexpr int64_t kSilentLinkWithoutAcksNs = 10000000000;
+
 class Client {
  public:
   // address: a host name or numeric IPv4/IPv6 address without brackets or port. Blocks until
-  // the handshake is over. Null with *error set on failure.
+  // the handshake is over (each address gets kConnectLimitMs, the answer 5 s); a set *cancel
+  // ends it early. Null with *error (and *failure, when given) set on failure.
   static std::unique_ptr<Client> Connect(const std::string& address, uint16_t port,
                                          const std::string& name, int wanted_seat,
-                                         ClientCallbacks callbacks, std::string* error);
+                                         ClientCallbacks callbacks, std::string* error,
+                                         ConnectFailure* failure = nullptr,
+                                         const std::atomic<bool>* cancel = nullptr);
 
   // Ends the connection; no callback runs after it returns. Never call it from a callback.
   virtual ~Client() = default;
   virtual int Seat() = 0;
-  // Call as often as wanted: sends when the state changed, else at most every 100 ms.
+  // Call as often as wanted: sends when the state changed, else at most every 100 ms. The
+  // client itself repeats the last state every 100 ms when its owner calls too seldom.
   virtual void SendInput(const PadState& pad) = 0;
+  virtual ClientStats Stats() = 0;
 };
 
 }  // namespace netplay

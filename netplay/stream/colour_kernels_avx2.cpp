@@ -13,36 +13,48 @@ inline __m256i Load(const uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Puts 32-bit results of four registers (8 pixels each, in order) into pixel order after two
-// packs, which interleave the registers by 128-bit halves.
+// The sums of neighbouring 16-bit lanes of two registers, in 16-bit lanes: a0+a1 ... a6+a7,
+// b0+b1 ... b6+b7 per 128-bit half, like a horizontal add. Each sum must fit a signed 16-bit
+// lane. A multiply-add and a pack: fewer shuffles than the horizontal add, which is what
+// limits these kernels.
+inline __m256i PairSums(__m256i a, __m256i b) {
+  const __m256i ones = _mm256_set1_epi16(1);
+  return _mm256_packs_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones));
+}
+
+// Luma of 16 pixels (two registers of 8) as 16-bit lanes, in the order PairSums leaves them:
+// 0-3, 8-11 | 4-7, 12-15. The pixel bytes, moved to signed by subtracting 128, meet
+// the coefficients (unsigned bytes) in one multiply-add without saturation:
+//   25(B-128) + 129(G-128) + 66(R-128) = 66R + 129G + 25B - 28160, within +-28,165,
+// so Y = ((66R + 129G + 25B + 128) >> 8) + 16 = (that + 28160 + 128 + 4096) >> 8, where the
+// sum plus 32384 lies between 4,224 and 60,324: unsigned 16-bit lanes hold it exactly.
+inline __m256i Luma16(__m256i first, __m256i second) {
+  const __m256i coefficients = _mm256_set1_epi32(0x00428119);  // B 25, G 129, R 66, A 0
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i sums = PairSums(_mm256_maddubs_epi16(coefficients, _mm256_xor_si256(first, flip)),
+                                _mm256_maddubs_epi16(coefficients, _mm256_xor_si256(second, flip)));
+  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(32384)), 8);
+}
+
+// Puts groups of four bytes (or two 16-bit lanes) into order after PairSums and a pack, which
+// leave the groups 0 2 4 6 | 1 3 5 7.
 inline __m256i InOrder(__m256i packed) {
   return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// Luma of 8 pixels as 32-bit lanes. The pixel bytes, moved to signed by subtracting 128, meet
-// the coefficients (unsigned bytes) in one multiply-add without saturation:
-//   25(B-128) + 129(G-128) + 66(R-128) = 66R + 129G + 25B - 28160,
-// so Y = ((66R + 129G + 25B + 128) >> 8) + 16 = (that + 28160 + 128 + 4096) >> 8.
-inline __m256i Luma8(__m256i pixels) {
-  const __m256i coefficients = _mm256_set1_epi32(0x00428119);  // B 25, G 129, R 66, A 0
-  const __m256i centred = _mm256_xor_si256(pixels, _mm256_set1_epi8(static_cast<char>(0x80)));
-  const __m256i sum =
-      _mm256_madd_epi16(_mm256_maddubs_epi16(coefficients, centred), _mm256_set1_epi16(1));
-  return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32384)), 8);
-}
-
 inline void StoreLuma32(const uint8_t* row, uint8_t* out) {
-  const __m256i a = _mm256_packus_epi32(Luma8(Load(row)), Luma8(Load(row + 32)));
-  const __m256i b = _mm256_packus_epi32(Luma8(Load(row + 64)), Luma8(Load(row + 96)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), InOrder(_mm256_packus_epi16(a, b)));
+  const __m256i packed = _mm256_packus_epi16(Luma16(Load(row), Load(row + 32)),
+                                             Luma16(Load(row + 64), Load(row + 96)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), InOrder(packed));
 }
 
-// The four 2 x 2 blocks under 8 columns of a row pair, averaged: 16-bit lanes B, G, R, A per
-// block (blocks 0, 1 | 2, 3).
+// The four 2 x 2 blocks under 8 columns of a row pair, averaged: 16-bit lanes B, G, R, B per
+// block (blocks 0, 1 | 2, 3); blue twice, so that each pair of lanes meets the channels its
+// chroma sum needs (ChromaPairs).
 inline __m256i BlockAverages(const uint8_t* top, const uint8_t* bottom) {
-  // Per pixel pair: B0 B1 G0 G1 R0 R1 A0 A1, so one multiply-add by 1 sums each channel.
-  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4,
-                                         1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  // Per pixel pair: B0 B1 G0 G1 R0 R1 B0 B1, so one multiply-add by 1 sums each channel.
+  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 0, 4, 8, 12, 9, 13, 10, 14, 8, 12, 0, 4,
+                                         1, 5, 2, 6, 0, 4, 8, 12, 9, 13, 10, 14, 8, 12);
   const __m256i ones = _mm256_set1_epi8(1);
   const __m256i sums =
       _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(Load(top), pairs), ones),
@@ -50,25 +62,21 @@ inline __m256i BlockAverages(const uint8_t* top, const uint8_t* bottom) {
   return _mm256_srli_epi16(sums, 2);
 }
 
-// U | V << 8 of 8 blocks given as B, G, R, A bytes (averages), as 32-bit lanes. The averages
-// are unsigned bytes and the coefficients fit signed bytes; every pair sum stays within
-// +-28,560, so the multiply-add does not saturate:
+// U and V of 8 blocks given as B, G, R, B bytes (averages), as 16-bit lanes U, V. The averages
+// are unsigned bytes and the coefficients fit signed bytes. One multiply-add gives 112B - 74G
+// and 112R - 18B, a second -94G and -38R, which swapped and added make the sums; each term and
+// sum stays within +-28,560, and with the bias of 32896 (rounding and the offset of 128) within
+// 4,336 to 61,456, so unsigned 16-bit lanes hold it exactly:
 //   U = ((112B - 74G - 38R + 128) >> 8) + 128 = (112B - 74G - 38R + 32896) >> 8
 //   V = ((112R - 94G - 18B + 128) >> 8) + 128 = (112R - 94G - 18B + 32896) >> 8
-inline __m256i Chroma8(__m256i averages) {
-  const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i bias = _mm256_set1_epi32(32896);
-  const __m256i u_coefficients = _mm256_set1_epi32(0x00DAB670);  // 112, -74, -38, 0
-  const __m256i v_coefficients = _mm256_set1_epi32(0x0070A2EE);  // -18, -94, 112, 0
-  const __m256i u = _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(averages, u_coefficients), ones),
-                       bias),
-      8);
-  const __m256i v = _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(averages, v_coefficients), ones),
-                       bias),
-      8);
-  return _mm256_or_si256(u, _mm256_slli_epi32(v, 8));
+inline __m256i ChromaPairs(__m256i blocks) {
+  const __m256i most =
+      _mm256_maddubs_epi16(blocks, _mm256_set1_epi32(static_cast<int>(0xEE70B670)));
+  const __m256i rest = _mm256_maddubs_epi16(blocks, _mm256_set1_epi32(0x00DAA200));
+  const __m256i swap = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3,
+                                        0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+  const __m256i sums = _mm256_add_epi16(most, _mm256_shuffle_epi8(rest, swap));
+  return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(static_cast<short>(32896))), 8);
 }
 
 // 32 columns of a row pair.
@@ -76,12 +84,13 @@ inline void RowPair32(const uint8_t* top, const uint8_t* bottom, uint8_t* y_top,
                       uint8_t* uv) {
   StoreLuma32(top, y_top);
   StoreLuma32(bottom, y_bottom);
-  // Two packs give blocks 0 1 4 5 | 2 3 6 7 and 8 9 12 13 | 10 11 14 15 as 32-bit lanes.
+  // Two packs give blocks 0 1 4 5 | 2 3 6 7 and 8 9 12 13 | 10 11 14 15 as 32-bit lanes; the
+  // pack of their U, V pairs leaves the 16 blocks in pairs 0 2 4 6 | 1 3 5 7.
   const __m256i first =
       _mm256_packus_epi16(BlockAverages(top, bottom), BlockAverages(top + 32, bottom + 32));
   const __m256i second = _mm256_packus_epi16(BlockAverages(top + 64, bottom + 64),
                                              BlockAverages(top + 96, bottom + 96));
-  const __m256i pairs = _mm256_packus_epi32(Chroma8(first), Chroma8(second));
+  const __m256i pairs = _mm256_packus_epi16(ChromaPairs(first), ChromaPairs(second));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(uv), InOrder(pairs));
 }
 

@@ -4,27 +4,44 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
+#include "netplay/stream/encoder_input.h"
+#include "netplay/stream/link_rate.h"
+#include "netplay/stream/picture_stream.h"
 #include "netplay/stream/player_name.h"
+#include "netplay/stream/send_queue.h"
 #include "netplay/stream/stream_messages.h"
 #include "netplay/stream/video_encoder.h"
+#include "netplay/stream/video_size_limit.h"
+#include "netplay/stream/wire_watch.h"
 #include "netplay/wire/frame.h"
+#include "netplay/wire/game_listener.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
 
 namespace netplay {
 namespace {
 
-constexpr uint64_t kQueueLimit = 2097152;          // bytes waiting for one client
 constexpr int64_t kVideoIntervalNs = 33333000;     // about 30 pictures a second
 constexpr int64_t kVideoMostBehindNs = 100000000;  // the schedule never lags more than this
-constexpr int kListenBacklog = 4;
-
-// A whole frame, header included, shared by every queue it is broadcast to.
-using Outgoing = std::shared_ptr<const std::vector<uint8_t>>;
+// Connections that have not sent their first message; past this the oldest of them is closed,
+// so that a flood of idle or trickling connections cannot hold threads and memory.
+constexpr size_t kStrangerLimit = 16;
+// How often the accept thread, idle, closes connections that have ended.
+constexpr int kPruneEveryMs = 1000;
+// The OS holds little of a client's stream, so that old pictures wait in our queue, where they
+// can still be dropped, and sound does not queue behind them in the kernel.
+constexpr int kUnsentLimitBytes = 16384;
+// A blocked send looks at the connection this often: one that leaves what was sent
+// unacknowledged for kDeadLinkNs is dead and its seat is freed (keep-alive alone would wait for
+// hours while our data sits unacknowledged); one that is alive but reads nothing keeps its seat
+// and resumes at a keyframe. Sends go in pieces that a slow link takes well within the time.
+constexpr int kSendLookMs = 1000;
+constexpr size_t kSendPiece = 16384;
+constexpr std::chrono::milliseconds kInFlightPoll{2};
 
 struct Peer {
   explicit Peer(platform::Socket s) : socket(std::move(s)) {}
@@ -35,12 +52,14 @@ struct Peer {
   std::thread sender;
   std::mutex lock;
   std::condition_variable wake;
-  std::deque<Outgoing> queue;
-  uint64_t queued_bytes = 0;
+  SendQueue queue;
   bool stop = false;
-  bool waiting_for_keyframe = true;
+  std::atomic<bool> answered{false};  // its first message was read: no longer a stranger
   std::atomic<bool> active{false};
   std::atomic<bool> finished{false};
+  // The picture stream this client watches, and the picture bit rate its link takes.
+  std::atomic<int> stream{0};
+  std::atomic<uint32_t> video_bit_rate{kStreamBitRate};
 
   void Stop() {
     std::lock_guard<std::mutex> hold(lock);
@@ -57,6 +76,22 @@ struct Peer {
     socket.Close();
   }
 };
+
+// Sends all bytes, going on after a send time-out while the client is alive but not reading.
+bool SendWhole(platform::Socket& socket, const uint8_t* data, size_t size, WireWatch* watch) {
+  using Status = platform::Socket::SendStatus;
+  size_t done = 0;
+  while (done < size) {
+    size_t sent = 0;
+    const Status status = socket.SendSome(data + done, std::min(size - done, kSendPiece), &sent);
+    done += sent;
+    if (status == Status::kFailed) return false;
+    const int64_t now = platform::MonotonicNanos();
+    watch->Look(now, socket.UnacknowledgedBytes(), sent != 0);
+    if (watch->Dead(now)) return false;
+  }
+  return true;
+}
 
 bool SendMessage(platform::Socket& socket, uint8_t type, const void* payload, size_t size) {
   const std::vector<uint8_t> frame = EncodeFrame(type, payload, size);
@@ -89,30 +124,8 @@ class HostImpl final : public Host {
   }
 
   bool Listen(uint16_t port, std::string* error) {
-    listener_ =
-        platform::Socket::Create(platform::AddressFamily::kIPv6, platform::SocketType::kStream);
-    bool dual = listener_.valid();
-    if (dual) {
-      listener_.SetV6Only(false);
-    } else {
-      // A machine without IPv6 still serves IPv4 players.
-      listener_ =
-          platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
-    }
-    if (!listener_.valid()) {
-      *error = "socket() failed";
-      return false;
-    }
-    // Lets a restarted game take its port back while old connections linger in TIME_WAIT.
-    listener_.SetReuseAddress(true);
-    const auto any = platform::SocketAddress::FromIp(dual ? "::" : "0.0.0.0", port);
-    if (!any || !listener_.Bind(*any) || !listener_.Listen(kListenBacklog)) {
-      listener_.Close();
-      *error = "could not listen on port " + std::to_string(port) +
-               " (is another game or lobby using it?)";
-      return false;
-    }
-    return true;
+    listener_ = OpenGameListener(port, error);
+    return listener_.valid();
   }
 
   void StartThreads() {
@@ -135,16 +148,12 @@ class HostImpl final : public Host {
     next_video_due_ = std::max(next_video_due_ + kVideoIntervalNs, now - kVideoMostBehindNs);
     std::unique_lock<std::mutex> hold(encoder_lock_, std::try_to_lock);
     if (!hold.owns_lock() || pending_) return;
-    width &= ~1u;
-    height &= ~1u;
-    const size_t row = static_cast<size_t>(width) * 4;
-    pending_pixels_.resize(row * height);
-    for (uint32_t y = 0; y < height; ++y) {
-      std::memcpy(pending_pixels_.data() + y * row, pixels + y * stride, row);
-    }
-    pending_width_ = width;
-    pending_height_ = height;
+    pending_size_ =
+        encoder_input_.Prepare(pixels, width, height, stride, video_limit_.Get(), &pending_nv12_);
+    if (pending_size_.width == 0) return;
     pending_ = true;
+    // Woken with the lock still held, the encoder thread would only wait again for it.
+    hold.unlock();
     encoder_wake_.notify_one();
   }
 
@@ -152,7 +161,7 @@ class HostImpl final : public Host {
     if (frame_count == 0 || ClientCount() == 0) return;
     Broadcast(std::make_shared<const std::vector<uint8_t>>(
                   EncodeFrame(kAudioChunk, samples, size_t{frame_count} * kAudioFrameBytes)),
-              kAudioChunk, false, false);
+              OutgoingKind::kSound, false);
   }
 
   Roster GetRoster() override {
@@ -173,6 +182,10 @@ class HostImpl final : public Host {
  private:
   void AcceptLoop() {
     while (!stop_) {
+      const int ready = listener_.WaitReadable(kPruneEveryMs);
+      if (stop_) break;
+      PruneFinished();
+      if (ready == 0) continue;
       platform::Socket socket = listener_.Accept();
       if (stop_) break;
       if (!socket.valid()) {
@@ -180,7 +193,7 @@ class HostImpl final : public Host {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         continue;
       }
-      PruneFinished();
+      CloseOldestStranger();
       socket.SetNoDelay(true);
       socket.SetKeepAlive(true);
       auto peer = std::make_shared<Peer>(std::move(socket));
@@ -188,6 +201,21 @@ class HostImpl final : public Host {
       peers_.push_back(peer);
       peer->receiver = std::thread([this, peer] { Serve(*peer); });
     }
+  }
+
+  void CloseOldestStranger() {
+    std::shared_ptr<Peer> oldest;
+    size_t strangers = 0;
+    {
+      std::lock_guard<std::mutex> hold(peers_lock_);
+      for (const auto& peer : peers_) {
+        if (peer->answered || peer->finished) continue;
+        if (!oldest) oldest = peer;
+        ++strangers;
+      }
+    }
+    // Its receive thread sees the connection end and finishes; the next prune closes it.
+    if (strangers >= kStrangerLimit) oldest->socket.Shutdown();
   }
 
   void PruneFinished() {
@@ -213,15 +241,16 @@ class HostImpl final : public Host {
   // The handshake, then the seated client's messages.
   void ServeConnection(Peer& peer) {
     Message message;
-    peer.socket.SetReceiveTimeout(kHandshakeTimeoutMs);
-    if (!ReadMessage(peer.socket, &message)) return;
+    const bool read = ReadFrame(peer.socket, &message,
+                                {kFirstFramePayloadLimit, kHandshakeTimeoutMs}) == ReadStatus::kOk;
+    peer.answered = true;
+    if (!read) return;
     if (message.type != kHello) {
       AnswerLauncher(peer, message.type);
       return;
     }
     const auto hello = ParseHello(message.payload.data(), message.payload.size());
     if (!hello) return;
-    peer.socket.SetReceiveTimeout(0);
     const std::string reason = TakeSeat(peer, *hello);
     if (!reason.empty()) {
       SendMessage(peer.socket, kRefuse, reason.data(), reason.size());
@@ -235,13 +264,17 @@ class HostImpl final : public Host {
       RemoveSeated(peer);
       return;
     }
+    peer.socket.LimitUnsentBytes(kUnsentLimitBytes);
+    peer.socket.SetSendTimeout(kSendLookMs);
     peer.sender = std::thread([this, &peer] { SendLoop(peer); });
     peer.active = true;
-    need_keyframe_ = true;
+    streams_[0].WantKeyframe(true);
     BroadcastRoster();
     while (ReadMessage(peer.socket, &message)) {
       if (message.type == kKeyframeRequest) {
-        need_keyframe_ = true;
+        // Asked for by the stream's only watcher, a keyframe costs no one else.
+        const int stream = peer.stream;
+        streams_[stream].WantKeyframe(Watchers(stream) == 1);
       } else if (message.type == kInput && message.payload.size() == kPadStateSize) {
         const PadState pad = DecodePadState(message.payload.data());
         std::lock_guard<std::mutex> hold(state_lock_);
@@ -254,7 +287,7 @@ class HostImpl final : public Host {
 
   void AnswerLauncher(Peer& peer, uint8_t type) {
     if (type == kLobbyJoinRequest) {
-      SendMessage(peer.socket, kLobbyRefusal, kInGame, sizeof kInGame - 1);
+      SendMessage(peer.socket, kLobbyRefusal, kRefuseInGame.data(), kRefuseInGame.size());
     } else if (type == kLobbyInfoQuery) {
       InfoHandler handler;
       {
@@ -299,20 +332,64 @@ class HostImpl final : public Host {
   }
 
   void SendLoop(Peer& peer) {
+    LinkRate link(kStreamBitRate);
+    WireWatch watch(platform::MonotonicNanos());
+    uint64_t handed = 0, sound = 0;
+    int64_t busy = 0;
+    int64_t least_round_trip_ns = std::numeric_limits<int64_t>::max();
+    // What the OS still holds of what it was handed, split into unsent and unacknowledged.
+    auto held = [&](uint64_t* on_the_wire) {
+      *on_the_wire = peer.socket.UnacknowledgedBytes().value_or(0);
+      return std::min(handed, *on_the_wire + peer.socket.UnsentBytes().value_or(0));
+    };
     for (;;) {
-      Outgoing next;
       {
         std::unique_lock<std::mutex> hold(peer.lock);
-        peer.wake.wait(hold, [&] { return peer.stop || !peer.queue.empty(); });
+        if (peer.queue.empty()) {
+          peer.wake.wait(hold, [&] { return peer.stop || !peer.queue.empty(); });
+          watch.Idle(platform::MonotonicNanos());
+        }
         if (peer.stop) return;
-        next = std::move(peer.queue.front());
-        peer.queue.pop_front();
-        peer.queued_bytes -= next->size();
       }
-      if (!SendAll(peer.socket, next->data(), next->size())) {
+      // While the network holds more than it needs, the rest waits in our queue, where sound
+      // goes first and old pictures are dropped.
+      const uint64_t allowance = link.InFlightAllowance(least_round_trip_ns);
+      const int64_t wait_start = platform::MonotonicNanos();
+      uint64_t on_the_wire = 0;
+      while (allowance != 0 && held(&on_the_wire) > allowance) {
+        const int64_t now = platform::MonotonicNanos();
+        watch.Look(now, peer.socket.UnacknowledgedBytes(), false);
+        if (watch.Dead(now)) {
+          peer.socket.Shutdown();
+          return;
+        }
+        std::unique_lock<std::mutex> hold(peer.lock);
+        if (peer.wake.wait_for(hold, kInFlightPoll, [&] { return peer.stop; })) return;
+      }
+      Outgoing next;
+      OutgoingKind kind = OutgoingKind::kOther;
+      bool wish;
+      {
+        std::lock_guard<std::mutex> hold(peer.lock);
+        next = peer.queue.Pop(platform::MonotonicNanos(), &kind);
+        wish = peer.queue.TakeKeyframeWish();
+      }
+      if (wish) streams_[peer.stream].WantKeyframe(false);
+      if (next && !SendWhole(peer.socket, next->data(), next->size(), &watch)) {
         peer.socket.Shutdown();
         return;
       }
+      const int64_t now = platform::MonotonicNanos();
+      busy += now - wait_start;
+      if (next) {
+        handed += next->size();
+        if (kind == OutgoingKind::kSound) sound += next->size();
+      }
+      if (const auto round_trip = peer.socket.RoundTripMicros(); round_trip && *round_trip > 0) {
+        least_round_trip_ns = std::min(least_round_trip_ns, *round_trip * 1000);
+      }
+      link.Sample(now, handed - held(&on_the_wire), sound, busy);
+      peer.video_bit_rate = link.VideoBitRate();
     }
   }
 
@@ -322,75 +399,90 @@ class HostImpl final : public Host {
     const std::vector<uint8_t> payload = EncodeRoster(GetRoster());
     Broadcast(std::make_shared<const std::vector<uint8_t>>(
                   EncodeFrame(kRosterUpdate, payload.data(), payload.size())),
-              kRosterUpdate, true, false);
+              OutgoingKind::kOther, false);
   }
 
-  void Broadcast(const Outgoing& message, uint8_t type, bool forced, bool keyframe) {
-    const uint64_t size = message->size();
+  // Pictures go to the clients of one stream only; stream -1 means every client.
+  void Broadcast(const Outgoing& message, OutgoingKind kind, bool keyframe, int stream = -1) {
+    const int64_t now = platform::MonotonicNanos();
     std::lock_guard<std::mutex> hold(peers_lock_);
     for (auto& peer : peers_) {
       if (!peer->active || peer->finished) continue;
+      if (stream >= 0 && peer->stream != stream) continue;
       std::lock_guard<std::mutex> hold_peer(peer->lock);
-      if (!forced) {
-        const bool overflow = peer->queued_bytes + size > kQueueLimit;
-        if (type == kVideoFrame) {
-          if (overflow) {
-            // This client now skips pictures until a keyframe that fits.
-            peer->waiting_for_keyframe = true;
-            continue;
-          }
-          if (!keyframe && peer->waiting_for_keyframe) {
-            // Ask for the keyframe once there is room for pictures again: asking while the
-            // queue is full would make every picture a keyframe for every client.
-            need_keyframe_ = true;
-            continue;
-          }
-          if (keyframe) peer->waiting_for_keyframe = false;
-        } else if (overflow) {
-          continue;
-        }
-      }
-      peer->queue.push_back(message);
-      peer->queued_bytes += size;
-      peer->wake.notify_one();
+      if (peer->queue.Push(message, kind, keyframe, now)) peer->wake.notify_one();
+      if (peer->queue.TakeKeyframeWish()) streams_[peer->stream].WantKeyframe(false);
     }
+  }
+
+  int Watchers(int stream) {
+    std::lock_guard<std::mutex> hold(peers_lock_);
+    return static_cast<int>(std::count_if(peers_.begin(), peers_.end(), [&](const auto& p) {
+      return p->active && !p->finished && p->stream == stream;
+    }));
+  }
+
+  // Moves clients between the picture streams as their links allow; returns each stream's
+  // bit rate and whether anyone watches it.
+  std::array<uint32_t, kPictureStreamCount> PlanStreams(
+      std::array<bool, kPictureStreamCount>* watched) {
+    std::lock_guard<std::mutex> hold(peers_lock_);
+    std::vector<Peer*> seated;
+    std::vector<uint32_t> rates;
+    std::vector<int> streams;
+    for (auto& peer : peers_) {
+      if (!peer->active || peer->finished) continue;
+      seated.push_back(peer.get());
+      rates.push_back(peer->video_bit_rate);
+      streams.push_back(peer->stream);
+    }
+    const auto stream_rates = PlanPictureStreams(rates, &streams);
+    watched->fill(false);
+    for (size_t i = 0; i < seated.size(); ++i) {
+      (*watched)[streams[i]] = true;
+      if (seated[i]->stream == streams[i]) continue;
+      // The new stream's pictures depend on pictures this client never got.
+      seated[i]->stream = streams[i];
+      std::lock_guard<std::mutex> hold_peer(seated[i]->lock);
+      seated[i]->queue.WaitForKeyframe();
+      streams_[streams[i]].WantKeyframe(streams[i] != 0);
+    }
+    return stream_rates;
   }
 
   void EncoderLoop() {
     const bool can_encode = StartVideoCoding();
-    std::unique_ptr<VideoEncoder> encoder;
-    uint32_t encoder_width = 0, encoder_height = 0;
-    std::vector<uint8_t> pixels, bytes;
+    std::vector<uint8_t> nv12, bytes;
     for (;;) {
       uint32_t width, height;
       {
         std::unique_lock<std::mutex> hold(encoder_lock_);
         encoder_wake_.wait(hold, [&] { return stop_ || pending_; });
         if (stop_) return;
-        pixels.swap(pending_pixels_);
-        width = pending_width_;
-        height = pending_height_;
+        nv12.swap(pending_nv12_);
+        width = pending_size_.width;
+        height = pending_size_.height;
         pending_ = false;
       }
       if (!can_encode) continue;
-      if (!encoder || width != encoder_width || height != encoder_height) {
-        encoder.reset();
-        encoder = CreateEncoder(width, height, kStreamFrameRate, kStreamBitRate);
-        if (!encoder) continue;
-        encoder_width = width;
-        encoder_height = height;
+      std::array<bool, kPictureStreamCount> watched;
+      const auto rates = PlanStreams(&watched);
+      for (int s = 0; s < kPictureStreamCount; ++s) {
+        if (!watched[s]) {
+          streams_[s].Reset();
+          continue;
+        }
+        bool keyframe = false;
+        if (!streams_[s].Encode(nv12.data(), width, height, rates[s], platform::MonotonicNanos(),
+                                &bytes, &keyframe)) {
+          continue;
+        }
+        const std::vector<uint8_t> payload =
+            EncodeVideoFrame({width, height, keyframe}, bytes.data(), bytes.size());
+        Broadcast(std::make_shared<const std::vector<uint8_t>>(
+                      EncodeFrame(kVideoFrame, payload.data(), payload.size())),
+                  OutgoingKind::kPicture, keyframe, s);
       }
-      bool keyframe = false;
-      const bool force = need_keyframe_.exchange(false);
-      if (!encoder->Encode(pixels.data(), size_t{width} * 4, force, &bytes, &keyframe) ||
-          bytes.empty()) {
-        continue;
-      }
-      const std::vector<uint8_t> payload =
-          EncodeVideoFrame({width, height, keyframe}, bytes.data(), bytes.size());
-      Broadcast(std::make_shared<const std::vector<uint8_t>>(
-                    EncodeFrame(kVideoFrame, payload.data(), payload.size())),
-                kVideoFrame, false, keyframe);
     }
   }
 
@@ -413,11 +505,12 @@ class HostImpl final : public Host {
 
   std::mutex encoder_lock_;
   std::condition_variable encoder_wake_;
-  uint32_t pending_width_ = 0;
-  uint32_t pending_height_ = 0;
-  std::vector<uint8_t> pending_pixels_;
+  EncoderInput encoder_input_;  // used under the encoder lock
+  PictureSize pending_size_;
+  std::vector<uint8_t> pending_nv12_;
   bool pending_ = false;
-  std::atomic<bool> need_keyframe_{false};
+  std::array<PictureStream, kPictureStreamCount> streams_;
+  VideoSizeLimit video_limit_;  // lowered by a rate setter when the link carries less
   int64_t next_video_due_ = 0;  // producer's thread only
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "netplay/stream/player_name.h"
+
 namespace netplay {
 
 std::vector<uint8_t> EncodeRoster(const Roster& roster) {
@@ -25,7 +27,9 @@ std::optional<Roster> ParseRoster(const uint8_t* data, size_t size) {
     roster.present[seat] = data[at] != 0;
     at += 2;
     if (size - at < length) return std::nullopt;
-    roster.name[seat].assign(reinterpret_cast<const char*>(data + at), length);
+    // Names reach the window title: cleaned as the host cleans them, whatever a host sends.
+    const std::string name(reinterpret_cast<const char*>(data + at), length);
+    if (roster.present[seat] || !name.empty()) roster.name[seat] = CleanPlayerName(name);
     at += length;
   }
   return roster;

@@ -7,28 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "netplay/wire/frame_types.h"
+
 namespace netplay {
 
 constexpr uint32_t kStreamProtocolVersion = 2;
 
 enum StreamMessage : uint8_t {
-  kHello = 1,
-  kWelcome = 2,
-  kRefuse = 3,
-  kRosterUpdate = 4,
-  kInput = 5,
-  kVideoFrame = 6,
-  kAudioChunk = 7,
-  kKeyframeRequest = 8,
+  kHello = kFrameHello,
+  kWelcome = kFrameWelcome,
+  kRefuse = kFrameRefuse,
+  kRosterUpdate = kFrameRosterUpdate,
+  kInput = kFrameInput,
+  kVideoFrame = kFrameVideo,
+  kAudioChunk = kFrameAudio,
+  kKeyframeRequest = kFrameKeyframeRequest,
   // Lobby messages a launcher may send to a running game's port.
-  kLobbyJoinRequest = 20,
-  kLobbyRefusal = 22,
-  kLobbyInfoQuery = 27,
-  kLobbyInfoReply = 28,
+  kLobbyJoinRequest = kFrameLobbyHello,
+  kLobbyRefusal = kFrameLobbyRefuse,
+  kLobbyInfoQuery = kFrameInfoQuery,
+  kLobbyInfoReply = kFrameInfoReply,
 };
 
-constexpr char kInGame[] = "in game";
-constexpr int kHandshakeTimeoutMs = 5000;
+constexpr int kHandshakeTimeoutMs = kFirstFrameWaitMs;
 constexpr size_t kAudioFrameBytes = 4;  // one stereo pair of signed 16-bit samples
 
 struct Hello {

@@ -20,6 +20,12 @@ class VideoEncoder {
   // a picture that decodes without earlier ones.
   virtual bool Encode(const uint8_t* pixels, size_t stride, bool force_keyframe,
                       std::vector<uint8_t>* out, bool* keyframe) = 0;
+  // The same for a picture already in NV12 (the layout BgraToNv12 writes), which saves the
+  // host a pass over the pixels.
+  virtual bool EncodeNv12(const uint8_t* nv12, bool force_keyframe, std::vector<uint8_t>* out,
+                          bool* keyframe) = 0;
+  // Changes the mean bit rate from the next picture on, without a new stream.
+  virtual bool SetBitRate(uint32_t bits_per_second) = 0;
 };
 
 // Null for a zero or odd size, or when the codec refuses the settings.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "netplay/stream/colour_conversion.h"
-#include "netplay/stream/video_decoder.h"
+#include "netplay/stream/video_codecs.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -88,7 +88,7 @@ class LibavDecoder final : public VideoDecoder {
 
 }  // namespace
 
-std::unique_ptr<VideoDecoder> CreateDecoder() {
+std::unique_ptr<VideoDecoder> CreateLibavDecoder() {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);

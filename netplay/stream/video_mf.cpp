@@ -10,10 +10,10 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "netplay/stream/colour_conversion.h"
-#include "netplay/stream/video_decoder.h"
-#include "netplay/stream/video_encoder.h"
+#include "netplay/stream/video_codecs.h"
 
 namespace netplay {
 namespace {
@@ -32,21 +32,21 @@ ComPtr<IMFSample> SampleOfSize(DWORD size) {
   return sample;
 }
 
-void SetCodecVariant(IMFTransform* transform, const GUID& what, VARIANT* value) {
+bool SetCodecVariant(IMFTransform* transform, const GUID& what, VARIANT* value) {
   ComPtr<ICodecAPI> codec;
   if (FAILED(transform->QueryInterface(IID_ICodecAPI,
                                        reinterpret_cast<void**>(codec.GetAddressOf())))) {
-    return;
+    return false;
   }
-  codec->SetValue(&what, value);
+  return SUCCEEDED(codec->SetValue(&what, value));
 }
 
-void SetCodecValue(IMFTransform* transform, const GUID& what, UINT32 value) {
+bool SetCodecValue(IMFTransform* transform, const GUID& what, UINT32 value) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_UI4;
   v.ulVal = value;
-  SetCodecVariant(transform, what, &v);
+  return SetCodecVariant(transform, what, &v);
 }
 
 // Switches such as the low-latency mode are booleans; a transform may refuse them as numbers.
@@ -114,9 +114,30 @@ class MfEncoder final : public VideoEncoder {
 
   bool Encode(const uint8_t* pixels, size_t stride, bool force_keyframe, std::vector<uint8_t>* out,
               bool* keyframe) override {
+    return EncodeFilled([&](BYTE* nv12) { BgraToNv12(pixels, stride, width_, height_, nv12); },
+                        force_keyframe, out, keyframe);
+  }
+
+  bool EncodeNv12(const uint8_t* nv12, bool force_keyframe, std::vector<uint8_t>* out,
+                  bool* keyframe) override {
+    return EncodeFilled([&](BYTE* into) { std::memcpy(into, nv12, NV12Size()); }, force_keyframe,
+                        out, keyframe);
+  }
+
+  // The transform takes a new mean rate while it streams.
+  bool SetBitRate(uint32_t bits_per_second) override {
+    return SetCodecValue(transform_.Get(), CODECAPI_AVEncCommonMeanBitRate, bits_per_second);
+  }
+
+ private:
+  DWORD NV12Size() const { return width_ * height_ * 3 / 2; }
+
+  // fill writes the NV12 picture into the input sample's buffer.
+  template <class Fill>
+  bool EncodeFilled(Fill fill, bool force_keyframe, std::vector<uint8_t>* out, bool* keyframe) {
     out->clear();
     *keyframe = false;
-    const DWORD size = width_ * height_ * 3 / 2;
+    const DWORD size = NV12Size();
     ComPtr<IMFSample> sample = SampleOfSize(size);
     if (!sample) return false;
     ComPtr<IMFMediaBuffer> buffer;
@@ -125,7 +146,7 @@ class MfEncoder final : public VideoEncoder {
         FAILED(buffer->Lock(&nv12, nullptr, nullptr))) {
       return false;
     }
-    BgraToNv12(pixels, stride, width_, height_, nv12);
+    fill(nv12);
     buffer->Unlock();
     buffer->SetCurrentLength(size);
     const LONGLONG duration = kSecond / frame_rate_;
@@ -148,7 +169,6 @@ class MfEncoder final : public VideoEncoder {
     return SUCCEEDED(hr) && SUCCEEDED(Drain(transform_.Get(), take));
   }
 
- private:
   ComPtr<IMFTransform> transform_;
   uint32_t width_, height_, frame_rate_;
   uint64_t frame_index_ = 0;
@@ -249,8 +269,8 @@ void SetPictureFormat(IMFMediaType* type, uint32_t width, uint32_t height, uint3
 
 }  // namespace
 
-std::unique_ptr<VideoEncoder> CreateEncoder(uint32_t width, uint32_t height, uint32_t frame_rate,
-                                            uint32_t bit_rate) {
+std::unique_ptr<VideoEncoder> CreateMfEncoder(uint32_t width, uint32_t height, uint32_t frame_rate,
+                                              uint32_t bit_rate) {
   if (width == 0 || height == 0 || width % 2 || height % 2 || frame_rate == 0) return nullptr;
   ComPtr<IMFTransform> transform = CreateTransform(CLSID_CMSH264EncoderMFT);
   if (!transform) return nullptr;
@@ -271,7 +291,7 @@ std::unique_ptr<VideoEncoder> CreateEncoder(uint32_t width, uint32_t height, uin
   return std::make_unique<MfEncoder>(std::move(transform), width, height, frame_rate);
 }
 
-std::unique_ptr<VideoDecoder> CreateDecoder() {
+std::unique_ptr<VideoDecoder> CreateMfDecoder() {
   ComPtr<IMFTransform> transform = CreateTransform(CLSID_CMSH264DecoderMFT);
   if (!transform) return nullptr;
   SetCodecFlag(transform.Get(), CODECAPI_AVLowLatencyMode);

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "netplay/stream/colour_conversion.h"
-#include "netplay/stream/video_encoder.h"
+#include "netplay/stream/video_codecs.h"
 
 extern "C" {
 #include <x264.h>
@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kMostSliceThreads = 4;
 
+// Capped at the mean with half a second of buffer, so a picture never bursts far above it.
+void SetRate(x264_param_t* param, uint32_t bits_per_second) {
+  param->rc.i_bitrate = static_cast<int>(bits_per_second / 1000);
+  param->rc.i_vbv_max_bitrate = param->rc.i_bitrate;
+  param->rc.i_vbv_buffer_size = param->rc.i_bitrate / 2;
+}
+
 class X264Encoder final : public VideoEncoder {
  public:
   X264Encoder(x264_t* encoder, uint32_t width, uint32_t height)
@@ -22,15 +29,21 @@ class X264Encoder final : public VideoEncoder {
 
   bool Encode(const uint8_t* pixels, size_t stride, bool force_keyframe, std::vector<uint8_t>* out,
               bool* keyframe) override {
+    BgraToNv12(pixels, stride, width_, height_, nv12_.data());
+    return EncodeNv12(nv12_.data(), force_keyframe, out, keyframe);
+  }
+
+  bool EncodeNv12(const uint8_t* nv12, bool force_keyframe, std::vector<uint8_t>* out,
+                  bool* keyframe) override {
     out->clear();
     *keyframe = false;
-    BgraToNv12(pixels, stride, width_, height_, nv12_.data());
     x264_picture_t in, encoded;
     x264_picture_init(&in);
     in.img.i_csp = X264_CSP_NV12;
     in.img.i_plane = 2;
-    in.img.plane[0] = nv12_.data();
-    in.img.plane[1] = nv12_.data() + size_t{width_} * height_;
+    // x264 only reads the planes.
+    in.img.plane[0] = const_cast<uint8_t*>(nv12);
+    in.img.plane[1] = const_cast<uint8_t*>(nv12) + size_t{width_} * height_;
     in.img.i_stride[0] = in.img.i_stride[1] = static_cast<int>(width_);
     in.i_pts = frame_index_++;
     in.i_type = force_keyframe ? X264_TYPE_IDR : X264_TYPE_AUTO;
@@ -44,6 +57,13 @@ class X264Encoder final : public VideoEncoder {
     return true;
   }
 
+  bool SetBitRate(uint32_t bits_per_second) override {
+    x264_param_t param;
+    x264_encoder_parameters(encoder_, &param);
+    SetRate(&param, bits_per_second);
+    return x264_encoder_reconfig(encoder_, &param) == 0;
+  }
+
  private:
   x264_t* encoder_;
   uint32_t width_, height_;
@@ -53,8 +73,8 @@ class X264Encoder final : public VideoEncoder {
 
 }  // namespace
 
-std::unique_ptr<VideoEncoder> CreateEncoder(uint32_t width, uint32_t height, uint32_t frame_rate,
-                                            uint32_t bit_rate) {
+std::unique_ptr<VideoEncoder> CreateX264Encoder(uint32_t width, uint32_t height,
+                                                uint32_t frame_rate, uint32_t bit_rate) {
   if (width == 0 || height == 0 || width % 2 || height % 2 || frame_rate == 0) return nullptr;
   x264_param_t param;
   if (x264_param_default_preset(&param, "ultrafast", "zerolatency") < 0) return nullptr;
@@ -74,9 +94,7 @@ std::unique_ptr<VideoEncoder> CreateEncoder(uint32_t width, uint32_t height, uin
   param.i_threads =
       static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 1u * kMostSliceThreads));
   param.rc.i_rc_method = X264_RC_ABR;
-  param.rc.i_bitrate = static_cast<int>(bit_rate / 1000);
-  param.rc.i_vbv_max_bitrate = param.rc.i_bitrate;
-  param.rc.i_vbv_buffer_size = param.rc.i_bitrate / 2;
+  SetRate(&param, bit_rate);
   // Limited-range BT.601, which is what our colour conversion produces.
   param.vui.b_fullrange = 0;
   param.vui.i_colmatrix = 6;

@@ -4,27 +4,42 @@
 #include <cstring>
 
 #include "netplay/wire/little_endian.h"
+#include "platform/clock.h"
 
 namespace netplay {
 namespace {
 
-bool ReceiveExactly(platform::Socket& socket, uint8_t* out, size_t size) {
+// deadline_ms is a monotonic time, or below 0 for none.
+ReadStatus ReceiveExactly(platform::Socket& socket, uint8_t* out, size_t size,
+                          int64_t deadline_ms) {
   while (size > 0) {
+    if (deadline_ms >= 0) {
+      const int64_t left = deadline_ms - platform::MonotonicMillis();
+      if (left <= 0) return ReadStatus::kTimedOut;
+      const int ready = socket.WaitReadable(static_cast<int>(left));
+      if (ready == 0) return ReadStatus::kTimedOut;
+      if (ready < 0) return ReadStatus::kClosed;
+    }
     long n = socket.Receive(out, std::min(size, kSendChunk));
-    if (n <= 0) return false;
+    if (n <= 0) return ReadStatus::kClosed;
     out += n;
     size -= static_cast<size_t>(n);
   }
-  return true;
+  return ReadStatus::kOk;
 }
 
 }  // namespace
 
-ReadStatus ReadFrame(platform::Socket& socket, Message* message) {
+ReadStatus ReadFrame(platform::Socket& socket, Message* message, const FrameLimits& limits) {
+  const int64_t deadline =
+      limits.within_ms < 0 ? -1 : platform::MonotonicMillis() + limits.within_ms;
   uint8_t header[kFrameHeaderSize];
-  if (!ReceiveExactly(socket, header, sizeof header)) return ReadStatus::kClosed;
+  if (ReadStatus s = ReceiveExactly(socket, header, sizeof header, deadline);
+      s != ReadStatus::kOk) {
+    return s;
+  }
   const uint32_t length = ReadU32(header);
-  if (length > kMaxPayload) return ReadStatus::kTooLarge;
+  if (length > std::min(limits.max_payload, kMaxPayload)) return ReadStatus::kTooLarge;
   message->type = header[4];
   message->payload.clear();
   size_t have = 0;
@@ -34,7 +49,10 @@ ReadStatus ReadFrame(platform::Socket& socket, Message* message) {
     const size_t step =
         std::min<size_t>({length - have, std::max<size_t>(have, 65536), kSendChunk});
     message->payload.resize(have + step);
-    if (!ReceiveExactly(socket, message->payload.data() + have, step)) return ReadStatus::kClosed;
+    if (ReadStatus s = ReceiveExactly(socket, message->payload.data() + have, step, deadline);
+        s != ReadStatus::kOk) {
+      return s;
+    }
     have += step;
   }
   return ReadStatus::kOk;

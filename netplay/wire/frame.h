@@ -21,11 +21,18 @@ struct Message {
   std::vector<uint8_t> payload;
 };
 
-enum class ReadStatus { kOk, kClosed, kTooLarge };
+enum class ReadStatus { kOk, kClosed, kTooLarge, kTimedOut };
+
+// Limits on one read. The time counts from the start of the read to its last byte, however
+// slowly the peer sends; a peer cannot stretch it by trickling.
+struct FrameLimits {
+  uint32_t max_payload = kMaxPayload;
+  int within_ms = -1;  // below 0: no time limit
+};
 
 // Reads one whole frame. The payload buffer grows as bytes arrive, so a header that announces
 // a large payload costs nothing until the bytes are really sent.
-ReadStatus ReadFrame(platform::Socket& socket, Message* message);
+ReadStatus ReadFrame(platform::Socket& socket, Message* message, const FrameLimits& limits = {});
 inline bool ReadMessage(platform::Socket& socket, Message* message) {
   return ReadFrame(socket, message) == ReadStatus::kOk;
 }
@@ -36,8 +43,8 @@ std::vector<uint8_t> EncodeFrame(uint8_t type, const void* payload, size_t size)
 bool SendAll(platform::Socket& socket, const void* data, size_t size);
 
 // Builds the frame in one buffer and writes it under the connection's send lock.
-bool WriteFrame(platform::Socket& socket, std::mutex& send_lock, uint8_t type,
-                const void* payload, size_t size);
+bool WriteFrame(platform::Socket& socket, std::mutex& send_lock, uint8_t type, const void* payload,
+                size_t size);
 inline bool WriteFrame(platform::Socket& socket, std::mutex& send_lock, uint8_t type,
                        const std::vector<uint8_t>& payload) {
   return WriteFrame(socket, send_lock, type, payload.data(), payload.size());

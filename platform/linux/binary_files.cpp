@@ -56,7 +56,12 @@ OutputFile::~OutputFile() {
 std::optional<size_t> OutputFile::CopyFrom(InputFile& from, uint64_t offset,
                                            std::span<char> buffer) {
   size_t done = 0;
-  while (kernel_copy_ && done < buffer.size()) {
+  // The kernel's copy is slower than the buffer from a source offset that is not a multiple of
+  // the page size (a disc's files start at any 2 KiB sector): such a copy goes through the
+  // buffer.
+  static const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const bool aligned = offset % page == 0;
+  while (kernel_copy_ && aligned && done < buffer.size()) {
     off_t at = static_cast<off_t>(offset + done);
     ssize_t n =
         copy_file_range(Fd(from.handle_), &at, Fd(handle_), nullptr, buffer.size() - done, 0);

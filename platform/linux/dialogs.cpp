@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include "platform/process.h"
@@ -16,11 +17,13 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// Runs program and returns what it printed, when it ended with exit code 0.
-std::optional<std::string> RunForOutput(const std::string& program,
-                                        const std::vector<std::string>& arguments) {
+using Kind = ChooserAnswer::Kind;
+
+// Runs the chooser and reads its answer: the path it printed with exit code 0, a cancel with
+// exit code 1 (both choosers' "cancelled"); anything else means it did not work.
+ChooserAnswer RunForOutput(const std::string& program, const std::vector<std::string>& arguments) {
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {Kind::kNoChooser, {}};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
@@ -34,7 +37,7 @@ std::optional<std::string> RunForOutput(const std::string& program,
   close(pipe_fds[1]);
   if (spawned != 0) {
     close(pipe_fds[0]);
-    return std::nullopt;
+    return {Kind::kNoChooser, {}};
   }
   std::string output;
   char buffer[4096];
@@ -48,26 +51,41 @@ std::optional<std::string> RunForOutput(const std::string& program,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!WIFEXITED(status)) return {Kind::kNoChooser, {}};
+  if (WEXITSTATUS(status) == 1) return {Kind::kCancelled, {}};
+  if (WEXITSTATUS(status) != 0) return {Kind::kNoChooser, {}};
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-  if (output.empty()) return std::nullopt;
-  return output;
+  if (output.empty()) return {Kind::kCancelled, {}};
+  return {Kind::kChosen, std::move(output)};
 }
 
-// On this system "*" is every file; "*.*" would leave out names without a dot.
-std::string Pattern(const std::string& pattern) { return pattern == "*.*" ? "*" : pattern; }
+// On this system "*" is every file; "*.*" would leave out names without a dot. An extension
+// matches in any case ("*.iso" also finds "GAME.ISO"), as it does on Windows.
+std::string Pattern(const std::string& pattern) {
+  if (pattern == "*.*") return "*";
+  if (pattern.rfind("*.", 0) != 0) return pattern;
+  std::string any_case = "*.";
+  for (char c : pattern.substr(2)) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    any_case += lower == upper ? std::string(1, c) : std::string{'[', lower, upper, ']'};
+  }
+  return any_case;
+}
 
 struct Chooser {
   std::string program;
   bool zenity = false;
 };
 
-std::optional<Chooser> FindChooser() {
+// zenity, then kdialog: those of them on PATH.
+std::vector<Chooser> FindChoosers() {
+  std::vector<Chooser> found;
   for (const char* name : {"zenity", "kdialog"}) {
     std::string path = FindOnPath(name);
-    if (!path.empty()) return Chooser{path, std::string(name) == "zenity"};
+    if (!path.empty()) found.push_back({path, std::string(name) == "zenity"});
   }
-  return std::nullopt;
+  return found;
 }
 
 void AddOwner(const Chooser& chooser, uint64_t owner_window, std::vector<std::string>& args) {
@@ -81,42 +99,46 @@ void AddOwner(const Chooser& chooser, uint64_t owner_window, std::vector<std::st
   }
 }
 
-}  // namespace
-
-std::optional<std::string> ChooseFileToOpen(const std::string& title,
-                                            const std::vector<FileFilter>& filters,
-                                            uint64_t owner_window) {
-  std::optional<Chooser> chooser = FindChooser();
-  if (!chooser) return std::nullopt;
-  std::vector<std::string> args;
-  if (chooser->zenity) {
-    args = {"--file-selection", "--title=" + title};
-    for (const FileFilter& f : filters) {
-      args.push_back("--file-filter=" + f.label + " | " + Pattern(f.pattern));
-    }
-  } else {
-    std::string filter;
-    for (const FileFilter& f : filters) {
-      if (!filter.empty()) filter += '\n';
-      filter += Pattern(f.pattern) + "|" + f.label;
-    }
-    args = {"--title", title, "--getopenfilename", ".", filter};
+// Asks each chooser in turn until one of them works.
+template <typename Arguments>
+ChooserAnswer Ask(uint64_t owner_window, Arguments arguments_for) {
+  for (const Chooser& chooser : FindChoosers()) {
+    std::vector<std::string> args = arguments_for(chooser);
+    AddOwner(chooser, owner_window, args);
+    ChooserAnswer answer = RunForOutput(chooser.program, args);
+    if (answer.kind != Kind::kNoChooser) return answer;
   }
-  AddOwner(*chooser, owner_window, args);
-  return RunForOutput(chooser->program, args);
+  return {Kind::kNoChooser, {}};
 }
 
-std::optional<std::string> ChooseFolder(const std::string& title, uint64_t owner_window) {
-  std::optional<Chooser> chooser = FindChooser();
-  if (!chooser) return std::nullopt;
-  std::vector<std::string> args;
-  if (chooser->zenity) {
-    args = {"--file-selection", "--directory", "--title=" + title};
-  } else {
-    args = {"--title", title, "--getexistingdirectory", "."};
-  }
-  AddOwner(*chooser, owner_window, args);
-  return RunForOutput(chooser->program, args);
+}  // namespace
+
+ChooserAnswer ChooseFileToOpen(const std::string& title, const std::vector<FileFilter>& filters,
+                               uint64_t owner_window) {
+  return Ask(owner_window, [&](const Chooser& chooser) {
+    std::vector<std::string> args;
+    if (chooser.zenity) {
+      args = {"--file-selection", "--title=" + title};
+      for (const FileFilter& f : filters) {
+        args.push_back("--file-filter=" + f.label + " | " + Pattern(f.pattern));
+      }
+    } else {
+      std::string filter;
+      for (const FileFilter& f : filters) {
+        if (!filter.empty()) filter += '\n';
+        filter += Pattern(f.pattern) + "|" + f.label;
+      }
+      args = {"--title", title, "--getopenfilename", ".", filter};
+    }
+    return args;
+  });
+}
+
+ChooserAnswer ChooseFolder(const std::string& title, uint64_t owner_window) {
+  return Ask(owner_window, [&](const Chooser& chooser) -> std::vector<std::string> {
+    if (chooser.zenity) return {"--file-selection", "--directory", "--title=" + title};
+    return {"--title", title, "--getexistingdirectory", "."};
+  });
 }
 
 }  // namespace platform

@@ -1,22 +1,30 @@
 #include "platform/socket.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+
+#include "platform/clock.h"
 
 namespace platform {
 namespace {
 
 int Fd(Socket::Handle h) { return static_cast<int>(h); }
+
+// How often a connect that can be cancelled looks at its flag.
+constexpr int kCancelSliceMs = 50;
 
 bool SetInt(Socket::Handle h, int level, int name, int value) {
   return setsockopt(Fd(h), level, name, &value, sizeof value) == 0;
@@ -83,7 +91,8 @@ bool Socket::Connect(const SocketAddress& address) {
   return rc == 0;
 }
 
-bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms) {
+bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms,
+                           const std::atomic<bool>* cancel) {
   const int fd = Fd(handle_);
   const int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
@@ -91,11 +100,20 @@ bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms) {
   if (connect(fd, static_cast<const sockaddr*>(address.data()), address.length()) == 0) {
     connected = true;
   } else if (errno == EINPROGRESS) {
+    const int64_t deadline = MonotonicMillis() + timeout_ms;
     pollfd p{fd, POLLOUT, 0};
-    int rc;
-    do {
-      rc = poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
-    } while (rc < 0 && errno == EINTR);
+    int rc = 0;
+    for (;;) {
+      if (cancel && *cancel) break;
+      int slice = kCancelSliceMs;
+      if (timeout_ms >= 0) {
+        const int64_t left = deadline - MonotonicMillis();
+        if (left <= 0) break;
+        if (left < slice) slice = static_cast<int>(left);
+      }
+      rc = poll(&p, 1, cancel || timeout_ms >= 0 ? slice : -1);
+      if (rc != 0 && !(rc < 0 && errno == EINTR)) break;
+    }
     int error = 0;
     socklen_t length = sizeof error;
     connected = rc == 1 && (p.revents & POLLOUT) &&
@@ -111,6 +129,17 @@ long Socket::Send(const void* data, size_t size) {
     n = send(Fd(handle_), data, size, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   return static_cast<long>(n);
+}
+
+Socket::SendStatus Socket::SendSome(const void* data, size_t size, size_t* sent) {
+  *sent = 0;
+  const long n = Send(data, size);
+  if (n > 0) {
+    *sent = static_cast<size_t>(n);
+    return SendStatus::kSent;
+  }
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? SendStatus::kTimedOut
+                                                            : SendStatus::kFailed;
 }
 
 long Socket::Receive(void* data, size_t size) {
@@ -162,7 +191,16 @@ bool Socket::SetSendTimeout(int ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms
 bool Socket::SetNoDelay(bool on) { return SetInt(handle_, IPPROTO_TCP, TCP_NODELAY, on); }
 bool Socket::SetKeepAlive(bool on) { return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, on); }
 bool Socket::SetReuseAddress(bool on) { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, on); }
-bool Socket::AllowListenRebind() { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, 1); }
+bool Socket::ClaimListenPort() { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, 1); }
+bool Socket::SetDeadPeerTimeout(int ms) {
+  const int idle_s = std::max(1, ms / 2000);
+  const int probes = std::max(1, (ms / 1000) - idle_s);
+  return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, 1) &&
+         SetInt(handle_, IPPROTO_TCP, TCP_KEEPIDLE, idle_s) &&
+         SetInt(handle_, IPPROTO_TCP, TCP_KEEPINTVL, 1) &&
+         SetInt(handle_, IPPROTO_TCP, TCP_KEEPCNT, probes) &&
+         SetInt(handle_, IPPROTO_TCP, TCP_USER_TIMEOUT, ms);
+}
 bool Socket::SetV6Only(bool on) { return SetInt(handle_, IPPROTO_IPV6, IPV6_V6ONLY, on); }
 bool Socket::SetBroadcast(bool on) { return SetInt(handle_, SOL_SOCKET, SO_BROADCAST, on); }
 bool Socket::SetMulticastTtl(int ttl) {
@@ -177,6 +215,36 @@ bool Socket::SetMulticastInterface(uint32_t ipv4_address) {
 bool Socket::SetSendBufferSize(int bytes) { return SetInt(handle_, SOL_SOCKET, SO_SNDBUF, bytes); }
 bool Socket::SetReceiveBufferSize(int bytes) {
   return SetInt(handle_, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+bool Socket::LimitUnsentBytes(int bytes) {
+  return SetInt(handle_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, bytes);
+}
+
+namespace {
+
+std::optional<uint64_t> QueueBytes(Socket::Handle h, unsigned long request) {
+  int bytes = 0;
+  if (ioctl(Fd(h), request, &bytes) != 0 || bytes < 0) return std::nullopt;
+  return static_cast<uint64_t>(bytes);
+}
+
+}  // namespace
+
+std::optional<uint64_t> Socket::UnsentBytes() const { return QueueBytes(handle_, SIOCOUTQNSD); }
+
+std::optional<uint64_t> Socket::UnacknowledgedBytes() const {
+  // SIOCOUTQ counts the unsent bytes too.
+  const auto held = QueueBytes(handle_, SIOCOUTQ);
+  const auto unsent = QueueBytes(handle_, SIOCOUTQNSD);
+  if (!held || !unsent) return std::nullopt;
+  return *held - std::min(*held, *unsent);
+}
+
+std::optional<int64_t> Socket::RoundTripMicros() const {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(Fd(handle_), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return std::nullopt;
+  return static_cast<int64_t>(info.tcpi_rtt);
 }
 
 }  // namespace platform

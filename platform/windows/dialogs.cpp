@@ -44,13 +44,14 @@ class ComPointer {
   T* p_ = nullptr;
 };
 
-std::optional<std::string> Choose(const std::string& title, const std::vector<FileFilter>* filters,
-                                  uint64_t owner_window) {
+ChooserAnswer Choose(const std::string& title, const std::vector<FileFilter>* filters,
+                     uint64_t owner_window) {
+  using Kind = ChooserAnswer::Kind;
   ComForDialogs com;
   ComPointer<IFileOpenDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.out())))) {
-    return std::nullopt;
+    return {Kind::kNoChooser, {}};
   }
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
@@ -69,27 +70,28 @@ std::optional<std::string> Choose(const std::string& title, const std::vector<Fi
     }
     dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
   }
-  if (FAILED(dialog->Show(reinterpret_cast<HWND>(static_cast<uintptr_t>(owner_window))))) {
-    return std::nullopt;  // cancelled, or it could not be shown
-  }
+  const HRESULT shown = dialog->Show(reinterpret_cast<HWND>(static_cast<uintptr_t>(owner_window)));
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return {Kind::kCancelled, {}};
+  if (FAILED(shown)) return {Kind::kNoChooser, {}};
   ComPointer<IShellItem> item;
-  if (FAILED(dialog->GetResult(item.out())) || !item) return std::nullopt;
+  if (FAILED(dialog->GetResult(item.out())) || !item) return {Kind::kNoChooser, {}};
   wchar_t* path = nullptr;
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) {
+    return {Kind::kNoChooser, {}};
+  }
   std::string out = Narrow(path);
   CoTaskMemFree(path);
-  return out;
+  return {Kind::kChosen, std::move(out)};
 }
 
 }  // namespace
 
-std::optional<std::string> ChooseFileToOpen(const std::string& title,
-                                            const std::vector<FileFilter>& filters,
-                                            uint64_t owner_window) {
+ChooserAnswer ChooseFileToOpen(const std::string& title, const std::vector<FileFilter>& filters,
+                               uint64_t owner_window) {
   return Choose(title, &filters, owner_window);
 }
 
-std::optional<std::string> ChooseFolder(const std::string& title, uint64_t owner_window) {
+ChooserAnswer ChooseFolder(const std::string& title, uint64_t owner_window) {
   return Choose(title, nullptr, owner_window);
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/windows/wide_text.h"
@@ -31,6 +32,11 @@ std::string ExecutableFolder() {
     }
     buffer.resize(buffer.size() * 2);  // the path was cut short
   }
+}
+
+std::string HomeFolder() {
+  const wchar_t* home = _wgetenv(L"USERPROFILE");
+  return home ? Narrow(home) : std::string();
 }
 
 std::string AccountName() {

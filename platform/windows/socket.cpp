@@ -17,6 +17,9 @@
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
 #endif
+#ifndef SIO_TCP_INFO
+#define SIO_TCP_INFO _WSAIORW(IOC_VENDOR, 39)
+#endif
 
 namespace platform {
 namespace {
@@ -122,6 +125,28 @@ int Length(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(siz
 // WSAPoll in slices, so that a Shutdown from another thread ends the wait soon.
 constexpr int kWaitSliceMs = 50;
 
+// 1 when the socket is ready for events, 0 after timeout_ms (< 0: never), -1 on an error or a
+// Shutdown, which it notices within a slice.
+int WaitFor(Socket::Handle handle, SHORT events, int timeout_ms) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    if (BlockingCalls::Get().Shut(Fd(handle))) return -1;
+    int slice = kWaitSliceMs;
+    if (timeout_ms >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      slice = static_cast<int>(left < 0 ? 0 : left < slice ? left : slice);
+    }
+    WSAPOLLFD p{Fd(handle), events, 0};
+    const int rc = WSAPoll(&p, 1, slice);
+    if (rc < 0) return -1;
+    if (rc > 0) return (p.revents & (events | POLLHUP | POLLERR)) ? 1 : -1;
+    if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return 0;
+  }
+}
+
 }  // namespace
 
 bool StartSockets() {
@@ -202,7 +227,8 @@ bool Socket::Connect(const SocketAddress& address) {
                               static_cast<int>(address.length())) == 0;
 }
 
-bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms) {
+bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms,
+                           const std::atomic<bool>* cancel) {
   const SOCKET s = Fd(handle_);
   u_long on = 1;
   if (ioctlsocket(s, FIONBIO, &on) != 0) return false;
@@ -211,14 +237,28 @@ bool Socket::ConnectWithin(const SocketAddress& address, int timeout_ms) {
               static_cast<int>(address.length())) == 0) {
     connected = true;
   } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-    // Winsock reports a failed connect as an exception, not as writable.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(s, &writable);
-    FD_SET(s, &failed);
-    timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    const int rc = select(0, nullptr, &writable, &failed, timeout_ms < 0 ? nullptr : &limit);
+    int rc = 0;
+    for (;;) {
+      if (cancel && *cancel) break;
+      long slice_ms = kWaitSliceMs;
+      if (timeout_ms >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) break;
+        if (left < slice_ms) slice_ms = static_cast<long>(left);
+      }
+      // Winsock reports a failed connect as an exception, not as writable.
+      FD_ZERO(&writable);
+      FD_ZERO(&failed);
+      FD_SET(s, &writable);
+      FD_SET(s, &failed);
+      timeval limit{slice_ms / 1000, (slice_ms % 1000) * 1000};
+      rc = select(0, nullptr, &writable, &failed, cancel || timeout_ms >= 0 ? &limit : nullptr);
+      if (rc != 0) break;
+    }
     int error = 0;
     int length = sizeof error;
     connected =
@@ -236,6 +276,24 @@ long Socket::Send(const void* data, size_t size) {
   if (!call.ok()) return -1;
   const int n = send(Fd(handle_), static_cast<const char*>(data), Length(size), 0);
   return n == SOCKET_ERROR ? -1 : n;
+}
+
+// A send that runs into SO_SNDTIMEO leaves a Windows connection in an unknown state, so the wait
+// for room comes first, as long as that limit: a time-out then means nothing was sent.
+Socket::SendStatus Socket::SendSome(const void* data, size_t size, size_t* sent) {
+  *sent = 0;
+  DWORD limit = 0;
+  int length = sizeof limit;
+  if (getsockopt(Fd(handle_), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<char*>(&limit), &length) ==
+          0 &&
+      limit > 0) {
+    const int ready = WaitFor(handle_, POLLWRNORM, static_cast<int>(limit));
+    if (ready == 0) return SendStatus::kTimedOut;
+    if (ready < 0) return SendStatus::kFailed;
+  }
+  const long n = Send(data, size);
+  *sent = n > 0 ? static_cast<size_t>(n) : 0;
+  return n > 0 ? SendStatus::kSent : SendStatus::kFailed;
 }
 
 long Socket::Receive(void* data, size_t size) {
@@ -276,25 +334,7 @@ long Socket::ReceiveFrom(void* data, size_t size, SocketAddress* from, size_t* f
   return n;
 }
 
-int Socket::WaitReadable(int timeout_ms) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-  for (;;) {
-    if (BlockingCalls::Get().Shut(Fd(handle_))) return -1;
-    int slice = kWaitSliceMs;
-    if (timeout_ms >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      slice = static_cast<int>(left < 0 ? 0 : left < slice ? left : slice);
-    }
-    WSAPOLLFD p{Fd(handle_), POLLRDNORM, 0};
-    const int rc = WSAPoll(&p, 1, slice);
-    if (rc < 0) return -1;
-    if (rc > 0) return (p.revents & (POLLRDNORM | POLLHUP | POLLERR)) ? 1 : -1;
-    if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return 0;
-  }
-}
+int Socket::WaitReadable(int timeout_ms) { return WaitFor(handle_, POLLRDNORM, timeout_ms); }
 
 bool Socket::SetReceiveTimeout(int ms) { return SetTimeout(handle_, SO_RCVTIMEO, ms); }
 bool Socket::SetSendTimeout(int ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms); }
@@ -302,9 +342,25 @@ bool Socket::SetSendTimeout(int ms) { return SetTimeout(handle_, SO_SNDTIMEO, ms
 bool Socket::SetNoDelay(bool on) { return SetInt(handle_, IPPROTO_TCP, TCP_NODELAY, on); }
 bool Socket::SetKeepAlive(bool on) { return SetInt(handle_, SOL_SOCKET, SO_KEEPALIVE, on); }
 bool Socket::SetReuseAddress(bool on) { return SetInt(handle_, SOL_SOCKET, SO_REUSEADDR, on); }
-// Windows already lets a listener bind over connections lingering in TIME_WAIT; SO_REUSEADDR
-// here would let a second listener take the port.
-bool Socket::AllowListenRebind() { return true; }
+// Windows already lets a listener bind over connections lingering in TIME_WAIT; exclusive use
+// keeps another program from binding the port beside us with SO_REUSEADDR.
+bool Socket::ClaimListenPort() { return SetInt(handle_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, 1); }
+bool Socket::SetDeadPeerTimeout(int ms) {
+  // Windows sends ten probes after the idle time, so half the time idle and half probing.
+  tcp_keepalive values{};
+  values.onoff = 1;
+  values.keepalivetime = static_cast<ULONG>(ms / 2);
+  values.keepaliveinterval = static_cast<ULONG>(ms / 20 > 0 ? ms / 20 : 1);
+  DWORD returned = 0;
+  const bool probes = WSAIoctl(Fd(handle_), SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0,
+                               &returned, nullptr, nullptr) == 0;
+  // TCP_MAXRT (seconds) ends a connection whose sent data stays unacknowledged; the headers
+  // of the cross build do not name it. Older systems and Wine may not have it: probes alone
+  // then notice a silent peer.
+  constexpr int kTcpMaxRt = 5;
+  SetInt(handle_, IPPROTO_TCP, kTcpMaxRt, ms / 1000 > 0 ? ms / 1000 : 1);
+  return probes;
+}
 bool Socket::SetV6Only(bool on) { return SetInt(handle_, IPPROTO_IPV6, IPV6_V6ONLY, on); }
 bool Socket::SetBroadcast(bool on) { return SetInt(handle_, SOL_SOCKET, SO_BROADCAST, on); }
 bool Socket::SetMulticastTtl(int ttl) { return SetInt(handle_, IPPROTO_IP, IP_MULTICAST_TTL, ttl); }
@@ -317,6 +373,63 @@ bool Socket::SetMulticastInterface(uint32_t ipv4_address) {
 bool Socket::SetSendBufferSize(int bytes) { return SetInt(handle_, SOL_SOCKET, SO_SNDBUF, bytes); }
 bool Socket::SetReceiveBufferSize(int bytes) {
   return SetInt(handle_, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+// Windows keeps about one bandwidth-delay product queued by itself (its ideal send backlog); a
+// fixed SO_SNDBUF would switch that tuning off and cap the rate at that size per round trip.
+bool Socket::LimitUnsentBytes(int) { return true; }
+
+namespace {
+
+// SIO_TCP_INFO's version 0 answer (Windows 10 1703 and later), declared here because mingw's
+// header hides it behind the target version.
+struct TcpInfoV0 {
+  INT State;
+  ULONG Mss;
+  ULONG64 ConnectionTimeMs;
+  BOOLEAN TimestampsEnabled;
+  ULONG RttUs;
+  ULONG MinRttUs;
+  ULONG BytesInFlight;
+  ULONG Cwnd;
+  ULONG SndWnd;
+  ULONG RcvWnd;
+  ULONG RcvBuf;
+  ULONG64 BytesOut;
+  ULONG64 BytesIn;
+  ULONG BytesReordered;
+  ULONG BytesRetrans;
+  ULONG FastRetrans;
+  ULONG DupAcksIn;
+  ULONG TimeoutEpisodes;
+  UCHAR SynRetrans;
+};
+
+std::optional<TcpInfoV0> TcpInfo(Socket::Handle handle) {
+  DWORD version = 0;
+  TcpInfoV0 info{};
+  DWORD returned = 0;
+  if (WSAIoctl(Fd(handle), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned,
+               nullptr, nullptr) != 0 ||
+      returned < sizeof info) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+}  // namespace
+
+std::optional<uint64_t> Socket::UnsentBytes() const { return std::nullopt; }
+
+std::optional<uint64_t> Socket::UnacknowledgedBytes() const {
+  const auto info = TcpInfo(handle_);
+  if (!info) return std::nullopt;
+  return uint64_t{info->BytesInFlight};
+}
+
+std::optional<int64_t> Socket::RoundTripMicros() const {
+  const auto info = TcpInfo(handle_);
+  if (!info) return std::nullopt;
+  return int64_t{info->RttUs};
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <optional>
+#include <utility>
 
 #include "netplay/lobby/query_lobby.h"
 #include "reach/dht/public_games.h"
@@ -21,20 +22,28 @@ constexpr int kLoopbackQueryMs = 1000;
 std::vector<LobbyInfo> QueryPublicPeers(const std::vector<DhtPeer>& peers,
                                         const std::string& external_address) {
   std::vector<std::future<std::optional<LobbyInfo>>> tasks;
+  std::vector<std::pair<size_t, std::future<std::optional<LobbyInfo>>>> loopback;
   for (size_t i = 0; i < peers.size() && i < kMaxPeers; ++i) {
-    tasks.push_back(WorkerPool::Shared().Post([peer = peers[i], external_address] {
-      std::optional<LobbyInfo> info = QueryLobby(peer.address, peer.port, kQueryMs);
-      // Our own public address: the lobby is behind our router, perhaps on this computer, and
-      // many routers cannot loop traffic back to their own public side.
-      if (!info && peer.address == external_address) {
-        info = QueryLobby("127.0.0.1", peer.port, kLoopbackQueryMs);
-      }
-      return info;
-    }));
+    const DhtPeer& peer = peers[i];
+    tasks.push_back(WorkerPool::Shared().Post(
+        [peer] { return QueryLobby(peer.address, peer.port, kQueryMs); }));
+    // Our own public address: the lobby is behind our router, perhaps on this computer, and
+    // many routers cannot loop traffic back to their own public side. Asked at the same time,
+    // so that the search still ends within one query's limit.
+    if (peer.address == external_address) {
+      loopback.emplace_back(tasks.size() - 1, WorkerPool::Shared().Post([port = peer.port] {
+        return QueryLobby("127.0.0.1", port, kLoopbackQueryMs);
+      }));
+    }
   }
   std::vector<LobbyInfo> found;
-  for (auto& task : tasks) {
-    std::optional<LobbyInfo> info = task.get();
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    std::optional<LobbyInfo> info = tasks[i].get();
+    for (auto& [index, task] : loopback) {
+      if (index != i) continue;
+      std::optional<LobbyInfo> near = task.get();
+      if (!info) info = std::move(near);
+    }
     if (!info) continue;
     const bool seen = std::any_of(found.begin(), found.end(), [&](const LobbyInfo& f) {
       return f.instance_id == info->instance_id;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "netplay/lobby/connect_tcp.h"
+#include "platform/clock.h"
 #include "reach/upnp/http_response.h"
 
 namespace netplay {
@@ -29,10 +30,14 @@ bool SendInPieces(platform::Socket& socket, const std::string& bytes) {
   return true;
 }
 
+// The limit covers the whole reply: a router that trickles it a byte at a time is cut off too.
 std::string ReceiveUntilClosed(platform::Socket& socket) {
   std::string response;
   char piece[kHttpReceivePiece];
+  const int64_t deadline = platform::MonotonicMillis() + kHttpReceiveLimitMs;
   while (response.size() <= kHttpResponseCap) {
+    const int64_t left = deadline - platform::MonotonicMillis();
+    if (left <= 0 || socket.WaitReadable(static_cast<int>(left)) != 1) break;
     const long n = socket.Receive(piece, sizeof piece);
     if (n <= 0) break;
     response.append(piece, static_cast<size_t>(n));
@@ -47,7 +52,7 @@ int HttpRequest(const HttpUrl& target, const std::string& method, const std::str
   // A router that never answers ends the request within seconds, not the system's time-out.
   platform::Socket socket = ConnectTcpWithin(target.host, target.port, kHttpConnectLimitMs);
   if (!socket) return 0;
-  socket.SetReceiveTimeout(kHttpReceiveLimitMs);
+  socket.SetSendTimeout(kHttpReceiveLimitMs);
   std::string response;
   if (SendInPieces(socket, HttpRequestBytes(target, method, extra_headers, body))) {
     response = ReceiveUntilClosed(socket);

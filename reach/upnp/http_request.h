@@ -19,7 +19,7 @@ int HttpRequest(const HttpUrl& target, const std::string& method, const std::str
 
 // Limits of one exchange.
 constexpr int kHttpConnectLimitMs = 4000;
-constexpr int kHttpReceiveLimitMs = 4000;
+constexpr int kHttpReceiveLimitMs = 4000;     // the whole reply, however it trickles
 constexpr size_t kHttpResponseCap = 0x3FFFF;  // one more receive may still be kept
 constexpr size_t kHttpReceivePiece = 4096;
 constexpr size_t kHttpSendPiece = 1048576;

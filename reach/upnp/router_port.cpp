@@ -23,9 +23,22 @@ std::string AddPortMappingArguments(uint16_t port, const std::string& internal_a
 
 }  // namespace
 
+std::string RefusedMessage(uint16_t port, const std::string& detail) {
+  return "Your router refused to open port " + std::to_string(port) +
+         (detail.empty() ? "" : " (" + detail + ")") + ".";
+}
+
+bool AddUpnpMapping(const GatewayService& service, uint16_t port,
+                    const std::string& internal_address, int lease_seconds, std::string* response) {
+  return SoapCall(service, "AddPortMapping",
+                  AddPortMappingArguments(port, internal_address, lease_seconds), response) == 200;
+}
+
 RouterPort MapRouterPortOn(const GatewayService& service, uint16_t port,
                            const std::string& internal_address, bool open) {
   RouterPort result;
+  result.method = MappingMethod::kUpnp;
+  result.service = service;
   std::string response;
   if (SoapCall(service, "GetExternalIPAddress", "", &response) == 200) {
     result.external_address =
@@ -39,15 +52,15 @@ RouterPort MapRouterPortOn(const GatewayService& service, uint16_t port,
   // one reply buffer of their own, so an error code can only come from them.
   std::string add_response;
   for (int lease : {0, 86400}) {
-    if (SoapCall(service, "AddPortMapping", AddPortMappingArguments(port, internal_address, lease),
-                 &add_response) == 200) {
+    if (AddUpnpMapping(service, port, internal_address, lease, &add_response)) {
       result.opened = true;
+      result.lifetime = static_cast<uint32_t>(lease);
       return result;
     }
   }
+  result.failure = RouterFailure::kRefused;
   const std::string code = TextBetween(add_response, "<errorCode>", "</errorCode>", 0);
-  result.message = "Your router refused to open port " + std::to_string(port) +
-                   (code.empty() ? "" : " (UPnP error " + code + ")") + ".";
+  result.message = RefusedMessage(port, code.empty() ? "" : "UPnP error " + code);
   return result;
 }
 
@@ -56,6 +69,7 @@ RouterPort MapRouterPort(uint16_t port, const std::string& internal_address, boo
   if (!service.found) {
     RouterPort result;
     result.message = kRouterNoAnswer;
+    result.failure = RouterFailure::kNoAnswer;
     return result;
   }
   return MapRouterPortOn(service, port, internal_address, open);

@@ -63,4 +63,25 @@ TEST(Background, MoveOnlyResultsAndAbandonedTasks) {
   while (!*finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+std::atomic<int> wakes{0};
+
+TEST(Background, WakesTheLoopOnceTheResultIsThere) {
+  launcher::SetWakeUp([] { ++wakes; });
+  std::atomic<bool> release{false};
+  Background<int> task;
+  task.Start([&release] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 7;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(wakes, 0);
+  release = true;
+  EXPECT_EQ(PollUntilDone(task), 7);
+  for (int i = 0; i < 5000 && wakes == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(wakes, 1);
+  launcher::SetWakeUp(nullptr);
+}
+
 }  // namespace

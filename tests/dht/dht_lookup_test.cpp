@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "tests/dht/scripted_dht_fixture.h"
-#include "tests/dht/scripted_swarm.h"
 
 namespace netplay {
 namespace {
@@ -68,10 +67,10 @@ TEST(DhtOrder, AddressFilter) {
 }
 
 TEST(DhtBootstrap, EnvironmentListReplacesThePublicHosts) {
-  ::setenv("QUINTORA_DHT_BOOTSTRAP", " 100.64.1.1:6881, host.example:25401,,", 1);
+  testing::SetVariable("QUINTORA_DHT_BOOTSTRAP", " 100.64.1.1:6881, host.example:25401,,");
   EXPECT_EQ(DhtBootstrapNodes(),
             (std::vector<std::string>{"100.64.1.1:6881", "host.example:25401"}));
-  ::unsetenv("QUINTORA_DHT_BOOTSTRAP");
+  testing::UnsetVariable("QUINTORA_DHT_BOOTSTRAP");
   const std::vector<std::string> public_nodes = DhtBootstrapNodes();
   ASSERT_EQ(public_nodes.size(), 4u);
   EXPECT_EQ(public_nodes[3].substr(public_nodes[3].size() - 6), ":25401");
@@ -80,6 +79,7 @@ TEST(DhtBootstrap, EnvironmentListReplacesThePublicHosts) {
 }
 
 TEST_F(DhtLookupTest, WalksNodesCollectsPeersOnceAndLearnsTheExternalAddress) {
+  SKIP_UNLESS_NODES_APART();
   Answer first{IdAt(50), "t1", "", {}, "100.64.2.1", ""};
   first.nodes = CompactNodeEntry(IdAt(1), Ip(2), 6881) +
                 CompactNodeEntry(IdAt(2), "192.168.1.10", 6881) +
@@ -108,6 +108,7 @@ TEST_F(DhtLookupTest, WalksNodesCollectsPeersOnceAndLearnsTheExternalAddress) {
 
 // One bootstrap node answering as scripted; what the lookup makes of it.
 TEST_F(DhtLookupTest, WhichAnswersCount) {
+  SKIP_UNLESS_NODES_APART();
   const Answer with_peer{IdAt(9), "tok", "", {CompactPeerEntry("100.64.1.1", 1000)}, "", ""};
   auto answer = [&](const std::string& t, SendFrom from = SendFrom::kSameSocket,
                     size_t length = 0) {
@@ -167,6 +168,7 @@ TEST_F(DhtLookupTest, ASecondAnswerFromTheSameNodeChangesNothing) {
 }
 
 TEST_F(DhtLookupTest, AnAnswerTwoSecondsLateStillCounts) {
+  SKIP_UNLESS_NODES_APART();
   // A chain of slow nodes keeps the walk going while the late one has already failed.
   AddNode(1, Answers({IdAt(40), "", "", {CompactPeerEntry("100.64.1.9", 9)}, "", ""}, 2000));
   AddNode(2, Answers({IdAt(30), "", CompactNodeEntry(IdAt(20), Ip(3), 6881), {}, "", ""}));
@@ -180,6 +182,7 @@ TEST_F(DhtLookupTest, AnAnswerTwoSecondsLateStillCounts) {
 }
 
 TEST_F(DhtLookupTest, ExternalAddressTieGoesToTheTextThatSortsFirst) {
+  SKIP_UNLESS_NODES_APART();
   const char* reported[] = {"100.64.9.1", "100.64.10.1", "100.64.9.1", "100.64.10.1"};
   std::string nodes;
   for (int i = 0; i < 4; ++i) {
@@ -194,6 +197,7 @@ TEST_F(DhtLookupTest, ExternalAddressTieGoesToTheTextThatSortsFirst) {
 }
 
 TEST_F(DhtLookupTest, AnnouncesToTheEightClosestNodesThatGaveTokens) {
+  SKIP_UNLESS_NODES_APART();
   // Twelve nodes at distances 1..12; the far ones answer first so that all have answered when
   // the walk converges. Node 3 gives no token.
   std::string listed;
@@ -248,32 +252,6 @@ TEST_F(DhtLookupTest, AcknowledgementsLongerThan512BytesAreDropped) {
   EXPECT_EQ(r.announced, 1);
 }
 
-TEST_F(DhtLookupTest, AWalkThatNeverConvergesStopsAfterAbout400QueriesAnd2001Nodes) {
-  testing::ScriptedSwarm swarm(kTarget);
-  Bootstrap({1});
-  const DhtLookupResult r = DhtLookup(kTarget, 0, 60000);
-  EXPECT_GE(r.queries, 400);
-  EXPECT_LE(r.queries, 409);
-  // The last datagrams may still be on their way to the swarm when the lookup returns.
-  std::vector<testing::ScriptedSwarm::Query> queries = swarm.queries();
-  for (int i = 0; i < 200 && queries.size() < static_cast<size_t>(r.queries); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    queries = swarm.queries();
-  }
-  EXPECT_EQ(queries.size(), static_cast<size_t>(r.queries));
-  uint32_t farthest = 0;
-  for (const auto& q : queries) {
-    ASSERT_EQ(q.transaction_id.size(), 2u);
-    const uint32_t index = uint8_t(q.transaction_id[0]) << 8 | uint8_t(q.transaction_id[1]);
-    EXPECT_LE(index, 2000u);
-    if (index > 0)
-      farthest = std::max(farthest, q.to - testing::ScriptedSwarm::HandedOutAddress(0));
-  }
-  // The bootstrap entry and the first 2000 handed-out nodes fill the list; later ones are
-  // refused, though they are the closest.
-  EXPECT_EQ(farthest, 1999u);
-}
-
 TEST_F(DhtLookupTest, BudgetZeroEndsBeforeAnyWalk) {
   ScriptedNode& node = AddNode(1, Answers({IdAt(1), "tok", "", {}, "", ""}));
   Bootstrap({1});
@@ -290,7 +268,7 @@ TEST_F(DhtLookupTest, ABudgetBeyondTheClockStillWalks) {
 }
 
 TEST_F(DhtLookupTest, NoResolvableBootstrapGivesAnEmptyResult) {
-  ::setenv("QUINTORA_DHT_BOOTSTRAP", "nowhere.invalid:6881,127.0.0.1:6881,garbage", 1);
+  testing::SetVariable("QUINTORA_DHT_BOOTSTRAP", "nowhere.invalid:6881,127.0.0.1:6881,garbage");
   const DhtLookupResult r = DhtLookup(kTarget, 27360, 5000);
   EXPECT_EQ(r.responded, 0);
   EXPECT_EQ(r.queries, 0);

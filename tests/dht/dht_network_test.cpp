@@ -1,6 +1,7 @@
 // Our DHT client against a private network of real libtorrent nodes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,11 @@
 #include <thread>
 
 #include "netplay/lobby/lobby_host.h"
+#include "netplay/lobby/lobby_info.h"
+#include "netplay/lobby/lobby_protocol.h"
+#include "netplay/wire/frame.h"
+#include "platform/clock.h"
+#include "platform/socket.h"
 #include "reach/dht/dht_lookup.h"
 #include "reach/dht/find_public_lobbies.h"
 #include "reach/dht/public_announcer.h"
@@ -151,6 +157,78 @@ TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
       std::string::npos)
       << rows;
   announcer->Stop();
+}
+
+// Answers every information query a byte at a time, one byte a second, as a hostile or broken
+// peer on the public list might.
+class TricklingPort {
+ public:
+  explicit TricklingPort(const std::string& ip) {
+    listener_ =
+        platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+    EXPECT_TRUE(listener_.Bind(*platform::SocketAddress::FromIp(ip, 0)) && listener_.Listen(8));
+    port_ = listener_.LocalAddress()->port();
+    thread_ = std::thread([this] {
+      LobbyInfo info;
+      info.port = port_;
+      info.name = "Trickler";
+      const std::vector<uint8_t> blob = EncodeLobbyInfoBlob(info);
+      const std::vector<uint8_t> reply = EncodeFrame(InfoReply, blob.data(), blob.size());
+      std::vector<platform::Socket> open;
+      while (!stop_ && listener_.WaitReadable(100) >= 0) {
+        if (listener_.WaitReadable(0) == 1) open.push_back(listener_.Accept());
+        for (auto& c : open) SendAll(c, &reply[sent_ % reply.size()], 1);
+        ++sent_;
+        for (int i = 0; i < 10 && !stop_; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      }
+    });
+  }
+  ~TricklingPort() {
+    stop_ = true;
+    listener_.Shutdown();
+    thread_.join();
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  platform::Socket listener_;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  size_t sent_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(DhtNetworkTest, ATricklingPeerDoesNotHoldUpTheSearch) {
+  std::unique_ptr<LobbyHost> lobby;
+  std::unique_ptr<TricklingPort> trickler;
+  std::string error;
+  testing::RunInNamespace(dht_->ClientNamespace(0), [&] {
+    lobby = CreateLobbyHost(0, "Real lobby", "Ana", &error);
+    trickler = std::make_unique<TricklingPort>("100.64.2.2");
+  });
+  ASSERT_TRUE(lobby) << error;
+  const std::pair<const char*, uint16_t> listings[] = {{"100.64.2.1", lobby->Port()},
+                                                       {"100.64.2.2", trickler->port()}};
+  for (const auto& [ip, port] : listings) {
+    auto announce = testing::SpawnInNamespace(dht_->ClientNamespace(0), "/usr/bin/python3",
+                                              {testing::DhtScriptFolder() + "/dht_announce.py", ip,
+                                               dht_->Bootstrap(), kPublicHex, std::to_string(port)},
+                                              {}, &error);
+    ASSERT_TRUE(announce) << error;
+    ASSERT_EQ(announce->Wait(30000), 0);
+  }
+  std::vector<LobbyInfo> found;
+  const int64_t start = platform::MonotonicMillis();
+  testing::RunInNamespace(dht_->ClientNamespace(1), [&] { found = FindPublicLobbies(error); });
+  const int64_t took = platform::MonotonicMillis() - start;
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Real lobby");
+  // The lookup's own budget and one query's limit, with room for a slow machine; the trickler
+  // alone would take half a minute to answer.
+  EXPECT_LT(took, 8000 + 2500 + 3000) << "the search waited on the trickling peer";
 }
 
 TEST_F(DhtNetworkTest, NetcheckAnnouncerPrintsTheListingLine) {

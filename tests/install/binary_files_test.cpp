@@ -50,9 +50,14 @@ TEST(BinaryFiles, StepwiseCopiesWithinAndAcrossFileSystems) {
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     size_t last = 0;
-    EXPECT_TRUE(CopyInSteps(here.Path("in"), target, 2048, 100000, 65536, &last) ==
-                data.substr(2048, 100000));
-    EXPECT_EQ(last, 100000u - 65536);
+    // From an odd 2 KiB sector (through the buffer) and from a page boundary (the kernel's
+    // copy where the file systems allow it).
+    for (const uint64_t offset : {2048u, 65536u}) {
+      EXPECT_TRUE(CopyInSteps(here.Path("in"), target, offset, 100000, 65536, &last) ==
+                  data.substr(offset, 100000))
+          << offset;
+      EXPECT_EQ(last, 100000u - 65536);
+    }
     // Asking past the end gives what is there, then a short count.
     EXPECT_TRUE(CopyInSteps(here.Path("in"), target, 3, data.size(), 65536, &last) ==
                 data.substr(3));

@@ -63,6 +63,7 @@ TEST(DiscImage, EveryPartitionBaseIsFoundAndUsedForOffsets) {
 TEST(DiscImage, OtherFilesAreNotDiscImages) {
   TempDir dir;
   EXPECT_EQ(ReadError(dir.Path("missing.iso")), "Couldn't open the disc image.");
+  EXPECT_EQ(ReadError(dir.Path()), "Couldn't open the disc image.");  // a folder
   std::ofstream(dir.Path("empty.iso")).close();
   EXPECT_EQ(ReadError(dir.Path("empty.iso")), kNotXbox);
   // A plain data image: the volume descriptor's places hold something else.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "install/install_game.h"
 #include "tests/install/fixture.h"
 
 namespace install {
@@ -50,21 +51,28 @@ class FakeChoosers {
 };
 
 using Lines = std::vector<std::string>;
+using Kind = platform::ChooserAnswer::Kind;
+
+// The chosen path, or nothing for any other answer.
+std::optional<std::string> Chosen(const platform::ChooserAnswer& answer) {
+  if (answer.kind != Kind::kChosen) return std::nullopt;
+  return answer.path;
+}
 
 TEST(GamePickers, ZenityAsksForTheDiscImage) {
   FakeChoosers fake;
   fake.Install("zenity");
   fake.Install("kdialog");
   fake.Answer("zenity", "/home/player/My Games/quintora.iso\n");
-  EXPECT_EQ(ChooseDiscImage(0x2a00007), "/home/player/My Games/quintora.iso");
+  EXPECT_EQ(Chosen(ChooseDiscImage(0x2a00007)), "/home/player/My Games/quintora.iso");
   EXPECT_EQ(fake.Arguments("zenity"),
             (Lines{"--file-selection", "--title=Choose your Quintora (Xbox 360) disc image",
-                   "--file-filter=Xbox 360 disc image (*.iso) | *.iso",
+                   "--file-filter=Xbox 360 disc image (*.iso) | *.[iI][sS][oO]",
                    "--file-filter=All files | *", "--modal", "--attach=44040199"}));
   EXPECT_TRUE(fake.Arguments("kdialog").empty());
 
   fake.Answer("zenity", "/srv/games/quintora\n");
-  EXPECT_EQ(ChooseGameFolder(0), "/srv/games/quintora");
+  EXPECT_EQ(Chosen(ChooseGameFolder(0)), "/srv/games/quintora");
   EXPECT_EQ(fake.Arguments("zenity"),
             (Lines{"--file-selection", "--directory",
                    "--title=Choose the folder with your Quintora disc files"}));
@@ -74,28 +82,37 @@ TEST(GamePickers, KdialogWhenZenityIsMissing) {
   FakeChoosers fake;
   fake.Install("kdialog");
   fake.Answer("kdialog", "/media/disc.iso\n");
-  EXPECT_EQ(ChooseDiscImage(77), "/media/disc.iso");
-  EXPECT_EQ(fake.Arguments("kdialog"),
-            (Lines{"--title", "Choose your Quintora (Xbox 360) disc image", "--getopenfilename",
-                   ".", "*.iso|Xbox 360 disc image (*.iso)", "*|All files", "--attach", "77"}));
+  EXPECT_EQ(Chosen(ChooseDiscImage(77)), "/media/disc.iso");
+  EXPECT_EQ(
+      fake.Arguments("kdialog"),
+      (Lines{"--title", "Choose your Quintora (Xbox 360) disc image", "--getopenfilename", ".",
+             "*.[iI][sS][oO]|Xbox 360 disc image (*.iso)", "*|All files", "--attach", "77"}));
   fake.Answer("kdialog", "/media/folder\n");
-  EXPECT_EQ(ChooseGameFolder(0), "/media/folder");
+  EXPECT_EQ(Chosen(ChooseGameFolder(0)), "/media/folder");
   EXPECT_EQ(fake.Arguments("kdialog"),
             (Lines{"--title", "Choose the folder with your Quintora disc files",
                    "--getexistingdirectory", "."}));
 }
 
-TEST(GamePickers, CancelledOrMissingChooserDoesNothing) {
+TEST(GamePickers, TellsACancelFromAMissingOrBrokenChooser) {
   FakeChoosers fake;
-  EXPECT_EQ(ChooseDiscImage(0), std::nullopt);
-  EXPECT_EQ(ChooseGameFolder(0), std::nullopt);
-  EXPECT_EQ(InstallFromDiscImage(fake.dir().Path("game"), 0), nullptr);
+  EXPECT_EQ(ChooseDiscImage(0).kind, Kind::kNoChooser);
+  EXPECT_EQ(ChooseGameFolder(0).kind, Kind::kNoChooser);
   fake.Install("zenity");
-  EXPECT_EQ(ChooseDiscImage(0), std::nullopt);  // exit code 1
-  EXPECT_EQ(InstallFromDiscImage(fake.dir().Path("game"), 0), nullptr);
-  fake.Answer("zenity", "");  // exit code 0 with no path
-  EXPECT_EQ(ChooseGameFolder(0), std::nullopt);
-  EXPECT_FALSE(fs::exists(fake.dir().Path("game")));
+  EXPECT_EQ(ChooseDiscImage(0).kind, Kind::kCancelled);  // exit code 1
+  fake.Answer("zenity", "");                             // exit code 0 with no path
+  EXPECT_EQ(ChooseGameFolder(0).kind, Kind::kCancelled);
+
+  // A zenity that fails (its own error code, or not a program at all) hands over to kdialog,
+  // and without kdialog to the caller's own chooser.
+  for (const char* broken : {"#!/bin/sh\nexit 255\n", "not a program\n"}) {
+    std::ofstream(fake.dir().Path("zenity")) << broken;
+    EXPECT_EQ(ChooseDiscImage(0).kind, Kind::kNoChooser) << broken;
+    fake.Install("kdialog");
+    fake.Answer("kdialog", "/media/disc.iso\n");
+    EXPECT_EQ(Chosen(ChooseDiscImage(0)), "/media/disc.iso") << broken;
+    fs::remove(fake.dir().Path("kdialog"));
+  }
 }
 
 TEST(GamePickers, ChosenPathIsNeverReadByAShell) {
@@ -103,7 +120,7 @@ TEST(GamePickers, ChosenPathIsNeverReadByAShell) {
   fake.Install("zenity");
   const std::string odd = "/tmp/a b/$(touch x)`id`;|&'\".iso";
   fake.Answer("zenity", odd + "\n");
-  EXPECT_EQ(ChooseDiscImage(0), odd);
+  EXPECT_EQ(Chosen(ChooseDiscImage(0)), odd);
   EXPECT_FALSE(fs::exists(fake.dir().Path("x")));
   EXPECT_FALSE(fs::exists("x"));
 }
@@ -113,8 +130,9 @@ TEST(GamePickers, InstallFromTheChosenImage) {
   fake.Install("zenity");
   Image image = WriteImage(fake.dir(), GameDisc());
   fake.Answer("zenity", image.path + "\n");
-  std::shared_ptr<InstallProgress> progress = InstallFromDiscImage(fake.dir().Path("game"), 0);
-  ASSERT_NE(progress, nullptr);
+  const auto chosen = Chosen(ChooseDiscImage(0));
+  ASSERT_TRUE(chosen);
+  std::shared_ptr<InstallProgress> progress = StartInstall(*chosen, fake.dir().Path("game"));
   for (int i = 0; i < 1000 && !progress->finished; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "launcher/settings.h"
+#include "launcher/settings/settings.h"
 #include "tests/install/fixture.h"
 #include "tests/launcher/desktop.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/page_keys.h"
+#include "launcher/pages/page_keys.h"
 
 namespace launcher {
 namespace {

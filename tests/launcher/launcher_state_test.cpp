@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "launcher/install_panel.h"
 #include "launcher/launcher.h"
-#include "launcher/settings.h"
+#include "launcher/pages/install_panel.h"
+#include "launcher/settings/settings.h"
 #include "tests/launcher/temp_folder.h"
 
 namespace launcher {

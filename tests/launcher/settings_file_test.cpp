@@ -1,4 +1,4 @@
-#include "launcher/settings_file.h"
+#include "launcher/settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -136,10 +136,8 @@ TEST(SettingsFileTest, SaveEndsLinesLikeTheSystemAndLeavesNoTemporaryFile) {
   auto file = FromText(folder, "keep = 1\r\n[t]\r\nx = 2");
   file.Set("new", "true");
   ASSERT_TRUE(file.Save());
-  // A CR LF line keeps its CR LF; new and LF lines take the OS's line break.
-  const std::string crlf = "\r\n";
-  EXPECT_EQ(folder.Read("s.toml"), WithLineEnds("new = true\n") + "keep = 1" + crlf + "[t]" + crlf +
-                                       WithLineEnds("x = 2\n"));
+  // Every line, read with CR LF or LF or added, ends with the OS's line break.
+  EXPECT_EQ(folder.Read("s.toml"), WithLineEnds("new = true\nkeep = 1\n[t]\nx = 2\n"));
   EXPECT_EQ(folder.Entries(), 1u);
 }
 

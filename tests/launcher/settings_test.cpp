@@ -1,10 +1,10 @@
-#include "launcher/settings.h"
+#include "launcher/settings/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "launcher/player_name.h"
+#include "launcher/pages/player_name.h"
 #include "tests/launcher/temp_folder.h"
 
 namespace launcher {

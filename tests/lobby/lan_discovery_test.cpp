@@ -100,6 +100,10 @@ TEST(LanDiscovery, TargetsAreDirectedBroadcastsThenLimitedThenLoopback) {
   if (!testing::RunInOwnNetworkNamespace()) return;
   // Only loopback is up here: no adapter adds a target.
   EXPECT_EQ(LanSearchTargets(), (std::vector<uint32_t>{0xFFFFFFFF, 0x7F000001}));
+  if (platform::FindOnPath("ip").empty()) {
+    GTEST_SKIP() << "the adapters' part needs ip to add a veth pair, which a Windows program "
+                    "cannot run";
+  }
   const std::string dummy = "qd" + testing::RandomSuffix(), peer = "qe" + testing::RandomSuffix();
   ASSERT_EQ(testing::RunTool("ip", {"link", "add", dummy, "type", "veth", "peer", "name", peer}),
             0);
@@ -123,6 +127,10 @@ TEST(LanDiscovery, TargetsAreDirectedBroadcastsThenLimitedThenLoopback) {
 class TwoComputers : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (platform::FindOnPath("ip").empty()) {
+      GTEST_SKIP() << "needs two named network namespaces joined by a veth pair, which only a "
+                      "Linux program makes (ip netns)";
+    }
     if (!testing::CanMakeNamespaces()) GTEST_SKIP() << "needs root to make network namespaces";
     lan_ = std::make_unique<IsolatedLan>();
     if (!lan_->ok()) GTEST_SKIP() << "could not make two named network namespaces (ip netns)";
@@ -227,7 +235,9 @@ TEST_F(TwoComputers, NetcheckFailures) {
       << second.Output();
   NetcheckIn refused(lan_->b(), {"lobby-join", "10.213.7.1:4002"});
   EXPECT_EQ(refused.Wait(), 1);
-  EXPECT_EQ(refused.Output(), "Couldn't join: could not connect to 10.213.7.1.\n");
+  EXPECT_EQ(refused.Output(),
+            "Couldn't join: could not connect to 10.213.7.1 on port 4002 (the host may need to "
+            "forward that port on their router).\n");
   NetcheckIn bo(lan_->b(), {"lobby-join", "10.213.7.1:4001", "--name", "Bo"}, true);
   ASSERT_TRUE(bo.WaitFor("Joined as seat 1"));
   host->Send("kick 1");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "tests/lobby/lobby_test_support.h"
 #include "tests/lobby/netns.h"
 #include "tests/lobby/scripted_server.h"
@@ -81,7 +82,9 @@ TEST(LobbyClient, ErrorTextsOfAFailedJoin) {
     ScriptedServer server(Answer(c.type, c.payload));
     EXPECT_EQ(JoinError(server.port()), c.error) << c.what;
   }
-  EXPECT_EQ(JoinError(testing::UnusedPort()), "could not connect to 127.0.0.1");
+  const uint16_t unused = testing::UnusedPort();
+  EXPECT_EQ(JoinError(unused), "could not connect to 127.0.0.1 on port " + std::to_string(unused) +
+                                   " (the host may need to forward that port on their router)");
   ScriptedServer closes([](platform::Socket& c) {
     Message hello;
     ReadMessage(c, &hello);
@@ -89,13 +92,25 @@ TEST(LobbyClient, ErrorTextsOfAFailedJoin) {
   EXPECT_EQ(JoinError(closes.port()), "no answer from 127.0.0.1");
 }
 
-TEST(LobbyClient, ALobbyThatNeverAnswersTimesOutAfterFiveSeconds) {
-  ScriptedServer silent([](platform::Socket& c) {
-    Message m;
-    while (ReadMessage(c, &m)) {
-    }
-  });
-  EXPECT_EQ(JoinError(silent.port()), "no answer from 127.0.0.1");
+TEST(LobbyClient, ALobbyThatNeverAnswersOrTricklesItsWelcomeTimesOutAfterFiveSeconds) {
+  // The trickler sends its Welcome a byte every two seconds: a limit per receive never ends it.
+  for (const bool trickle : {false, true}) {
+    ScriptedServer lobby([trickle](platform::Socket& c) {
+      Message m;
+      ReadMessage(c, &m);
+      const std::vector<uint8_t> welcome = EncodeFrame(LobbyWelcome, "\1", 1);
+      for (size_t i = 0; trickle && i < welcome.size() && c.WaitReadable(2000) == 0; ++i) {
+        SendAll(c, &welcome[i], 1);
+      }
+      while (ReadMessage(c, &m)) {
+      }
+    });
+    const int64_t start = platform::MonotonicMillis();
+    EXPECT_EQ(JoinError(lobby.port()), "no answer from 127.0.0.1") << trickle;
+    const int64_t took = platform::MonotonicMillis() - start;
+    EXPECT_GE(took, kFirstMessageWaitMs - 500) << trickle;
+    EXPECT_LT(took, kFirstMessageWaitMs + 4000) << trickle;
+  }
 }
 
 TEST(LobbyClient, UnresolvableNameInAnIsolatedNetwork) {

@@ -8,6 +8,7 @@
 #include "netplay/lobby/query_lobby.h"
 #include "platform/clock.h"
 #include "tests/lobby/lobby_test_support.h"
+#include "tests/wire/strangers.h"
 
 namespace netplay {
 namespace {
@@ -94,6 +95,14 @@ TEST(LobbyHost, FirstFramesThatEndTheConnectionWithoutAnAnswer) {
     EXPECT_TRUE(peer.Ended()) << int{type};
   }
   EXPECT_EQ(host->GetState().SeatedCount(), 1);
+}
+
+TEST(LobbyHost, StrangersAreBoundedInNumberSizeAndTime) {
+  auto host = OpenHost();
+  std::unique_ptr<LobbyClient> bo;
+  testing::ExpectStrangersBounded(host->Port(),
+                                  [&] { return (bo = Join(*host, "Bo")) != nullptr; });
+  EXPECT_EQ(host->GetState().SeatedCount(), 2);
 }
 
 TEST(LobbyHost, ReadinessIsRelayedToEveryone) {

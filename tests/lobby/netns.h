@@ -17,6 +17,8 @@
 
 namespace netplay::testing {
 
+// Set inside the namespace; "loopback-up" when the run that made it (a Windows program's whole
+// Wine run, cmake/wine_run.sh) has brought loopback up already.
 constexpr const char* kInNetnsVariable = "QUINTORA_TEST_IN_NETNS";
 
 inline int RunTool(const std::string& name, const std::vector<std::string>& args) {
@@ -32,10 +34,17 @@ inline bool CanMakeNamespaces() { return RunTool("unshare", {"-n", "true"}) == 0
 
 inline void SkipOrRunInChild(bool* here) {
   *here = false;
-  if (std::getenv(kInNetnsVariable)) {
-    ASSERT_EQ(RunTool("ip", {"link", "set", "lo", "up"}), 0);
+  if (const char* inside = std::getenv(kInNetnsVariable)) {
+    if (std::string(inside) != "loopback-up") {
+      ASSERT_EQ(RunTool("ip", {"link", "set", "lo", "up"}), 0);
+    }
     *here = true;
     return;
+  }
+  if (platform::FindOnPath("unshare").empty()) {
+    GTEST_SKIP() << "needs a network namespace of its own, and this program cannot make one: "
+                    "under Wine the whole Wine run goes into one (as root, "
+                    "QUINTORA_WINE_OWN_NETWORK=1 cmake/wine_run.sh)";
   }
   if (!CanMakeNamespaces()) GTEST_SKIP() << "needs root to make a network namespace";
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -63,6 +72,18 @@ inline std::string RandomSuffix() {
   char text[9];
   std::snprintf(text, sizeof text, "%08x", platform::SecureRandom32());
   return text;
+}
+
+// Inside a namespace of the test's own (RunInOwnNetworkNamespace): from now on every packet that
+// arrives is dropped, as on a line that went dead. True once the rule is in place.
+inline bool DropEveryArrivingPacket() {
+  const std::string rules = ::testing::TempDir() + "/dead_line_" + RandomSuffix() + ".nft";
+  std::ofstream(rules) << "table inet dead_line {\n"
+                          "  chain input { type filter hook input priority 0; policy drop; }\n"
+                          "}\n";
+  const bool ok = RunTool("nft", {"-f", rules}) == 0;
+  std::filesystem::remove(rules);
+  return ok;
 }
 
 // Two namespaces joined by a veth pair: 10.213.7.1/24 in a(), 10.213.7.2/24 in b().

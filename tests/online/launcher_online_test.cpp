@@ -7,13 +7,15 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "launcher/launcher.h"
-#include "launcher/page_keys.h"
+#include "launcher/pages/page_keys.h"
 #include "netplay/lobby/search_lan.h"
 #include "netplay/stream/host.h"
+#include "platform/clock.h"
 #include "platform/socket.h"
 #include "tests/launcher/temp_folder.h"
 #include "tests/lobby/netns.h"
@@ -143,6 +145,54 @@ TEST_F(LauncherOnline, RemovedJoinerIsToldWhy) {
   EXPECT_TRUE(app_.notice.error);
 }
 
+TEST_F(LauncherOnline, AJoinCanBeCancelledFromThePage) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  // Takes the connection but never answers: the join would wait its whole answer time.
+  auto silent =
+      platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+  ASSERT_TRUE(silent.Bind(*platform::SocketAddress::FromIp("127.0.0.1", 0)) && silent.Listen(4));
+  app_.settings.page = PageJoinOnline;
+  app_.StartJoin("127.0.0.1", silent.LocalAddress()->port());
+  Frame();
+  EXPECT_TRUE(app_.PagesLocked());
+  app_.CancelJoin();
+  EXPECT_FALSE(app_.PagesLocked());
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_FALSE(app_.online.client);
+  EXPECT_EQ(app_.notice.text, "");
+}
+
+// A joiner that stopped reading: the host's chat, Remove and Start all return at once, where a
+// write to it would wait out the send limit (2 s) on the window's thread.
+TEST_F(LauncherOnline, AStalledJoinerNeverHoldsUpTheWindow) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  app_.settings.page = PageHostOnline;
+  app_.settings.net_port = FreeLoopbackPort();
+  app_.OpenLobby();
+  ASSERT_TRUE(app_.online.host) << app_.notice.text;
+  auto stalled =
+      platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+  stalled.SetReceiveBufferSize(4096);
+  ASSERT_TRUE(stalled.Connect(*platform::SocketAddress::FromIp(
+      "127.0.0.1", static_cast<uint16_t>(app_.settings.net_port))));
+  const std::vector<uint8_t> frame = {9, 0, 0, 0, 20, 1, 0, 0, 0, 'S', 't', 'a', 'l', 'l'};
+  ASSERT_EQ(stalled.Send(frame.data(), frame.size()), static_cast<long>(frame.size()));
+  ASSERT_TRUE(FramesUntil([&] { return app_.online.host->GetState().seated[1]; }));
+  int64_t slowest = 0;
+  auto timed = [&](const std::function<void()>& action) {
+    const int64_t start = platform::MonotonicMillis();
+    action();
+    Frame();
+    slowest = std::max(slowest, platform::MonotonicMillis() - start);
+  };
+  const std::string line(200, 'x');
+  for (int i = 0; i < 2000; ++i) timed([&] { app_.online.host->Say(line); });
+  timed([&] { app_.online.host->Kick(1); });
+  timed([&] { app_.StartHostedGame(); });
+  EXPECT_LT(slowest, 1000) << "a frame waited on the stalled joiner";
+  ASSERT_TRUE(FramesUntil([&] { return !app_.online.starting.Running(); }));
+}
+
 // Opening a lobby also answers LAN searches and starts the public listing; with loopback only
 // there is no local address, so no router job runs.
 TEST_F(LauncherOnline, OpensALobbyNamedAfterThePlayerAndClosesItForAFailedStart) {
@@ -166,8 +216,10 @@ TEST_F(LauncherOnline, OpensALobbyNamedAfterThePlayerAndClosesItForAFailedStart)
 
   // The game program is missing: the lobby is closed and the listing stops.
   app_.StartHostedGame();
-  EXPECT_FALSE(app_.online.host);
   EXPECT_FALSE(app_.online.responder);
+  EXPECT_TRUE(app_.PagesLocked()) << "the lobby screen stays while the start runs";
+  ASSERT_TRUE(FramesUntil([&] { return !app_.online.starting.Running(); }));
+  EXPECT_FALSE(app_.online.host);
   EXPECT_FALSE(app_.online.announcer);
   EXPECT_FALSE(app_.hosting);
   EXPECT_EQ(app_.notice.text.rfind("Couldn't start quintora", 0), 0u) << app_.notice.text;

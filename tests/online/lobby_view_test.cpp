@@ -3,6 +3,7 @@
 
 #include "launcher/lobby_screen/lobby_view.h"
 #include "netplay/lobby/join_code.h"
+#include "netplay/lobby/join_target.h"
 
 namespace launcher {
 namespace {
@@ -96,6 +97,50 @@ TEST(LobbyView, OpenedWithoutAnAddressSaysThePortIsOpen) {
   EXPECT_EQ(out.join_code, netplay::MakeJoinCode("198.51.100.7", 27360));
   EXPECT_EQ(out.router_line,
             "Port 27360 is open on your router: friends anywhere can join with this code.");
+}
+
+TEST(LobbyView, AGlobalIpv6AddressIsOfferedInBrackets) {
+  InvitationInputs in = Inputs();
+  EXPECT_EQ(InviteFriends(in).ipv6_line, "");
+  in.ipv6_address = "2001:db8::10";
+  Invitation out = InviteFriends(in);
+  EXPECT_EQ(out.ipv6_target, "[2001:db8::10]:27360");
+  EXPECT_EQ(out.ipv6_line, "Over IPv6: [2001:db8::10]:27360");
+  EXPECT_EQ(netplay::ParseJoinTarget(out.ipv6_target),
+            (netplay::JoinTarget{"2001:db8::10", 27360}));
+  in.router_result = netplay::RouterPort{true, "198.51.100.7", ""};
+  in.router_result->method = netplay::MappingMethod::kPcp;
+  in.router_result->ipv6.emplace_back();
+  out = InviteFriends(in);
+  EXPECT_EQ(out.method_line, "Opened by PCP, also for IPv6.");
+  in.router_result->opened = false;  // IPv4 refused, IPv6 let through
+  EXPECT_EQ(InviteFriends(in).method_line, "Opened for IPv6 by PCP.");
+  EXPECT_EQ(out.join_code, netplay::MakeJoinCode("198.51.100.7", 27360)) << "codes stay IPv4";
+}
+
+TEST(LobbyView, TheMethodThatOpenedThePortIsNamedBelow) {
+  InvitationInputs in = Inputs();
+  EXPECT_EQ(InviteFriends(in).method_line, "");
+  struct Case {
+    std::optional<netplay::MappingMethod> method;
+    bool opened;
+    const char* line;
+  };
+  const Case cases[] = {{netplay::MappingMethod::kUpnp, true, "Opened by UPnP."},
+                        {netplay::MappingMethod::kPcp, true, "Opened by PCP."},
+                        {netplay::MappingMethod::kNatPmp, true, "Opened by NAT-PMP."},
+                        {netplay::MappingMethod::kUpnp, false, ""},
+                        {std::nullopt, false, ""}};
+  for (const Case& c : cases) {
+    in.router_result = netplay::RouterPort{c.opened, "198.51.100.7", ""};
+    in.router_result->method = c.method;
+    const Invitation out = InviteFriends(in);
+    EXPECT_EQ(out.method_line, c.line);
+    if (c.opened) {
+      EXPECT_EQ(out.router_line,
+                "Port 27360 is open on your router: friends anywhere can join with this code.");
+    }
+  }
 }
 
 TEST(LobbyView, ListingLineFollowsTheAnnouncer) {

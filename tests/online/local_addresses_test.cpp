@@ -1,7 +1,7 @@
 // Which of this computer's addresses the lobby offers and the router job uses.
 #include <gtest/gtest.h>
 
-#include "launcher/local_addresses.h"
+#include "launcher/online/local_addresses.h"
 
 namespace launcher {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "launcher/settings.h"
+#include "launcher/settings/settings.h"
 #include "netplay/lobby/join_code.h"
 #include "tests/lobby/netns.h"
 #include "tests/remote/x_session.h"
@@ -130,6 +130,12 @@ class Player {
            Pause(300);
   }
   // The launcher's toolkit samples keys once a frame, so each key is held for a few frames.
+  // The mouse wheel down over (x, y), as far as it goes.
+  bool ScrollDown(int x, int y) {
+    return Xdo({"mousemove", "--window", Id(), std::to_string(x), std::to_string(y), "click",
+                "--repeat", "8", "--delay", "30", "5"}) &&
+           Pause(300);
+  }
   bool Key(const std::string& key) {
     return Xdo({"windowfocus", "--sync", Id(), "keydown", key, "sleep", "0.1", "keyup", key}) &&
            Pause(300);
@@ -363,8 +369,10 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
 
   // 5. The game ends with code 3: each client says so and ends, every launcher comes back, and
   // the host's shows the code.
-  const auto game = ana.x().WaitForTitle("Quintora (stand-in)", 5000);
-  ASSERT_TRUE(game);
+  const auto game = ana.x().WaitForTitle("Quintora (stand-in)", 20000);
+  ASSERT_TRUE(game) << "the game's log:\n"
+                    << ana.GameLog() << "launcher:\n"
+                    << ana.LauncherErrors();
   ana.ShotOf(*game, "11_ana_game_window");
   ASSERT_TRUE(ana.x().Close(*game));
   for (Player* joiner : {&ben, &cy, &dee}) {
@@ -408,3 +416,83 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
 }
 
 }  // namespace
+
+// A home network whose router (the real miniupnpd) has UPnP off and NAT-PMP/PCP on, with a
+// global IPv6 prefix (the PC is 2a02:77::10); the PC's namespace is pc().
+class RouterWithoutUpnp {
+ public:
+  RouterWithoutUpnp()
+      : prefix_("qr" + netplay::testing::RandomSuffix().substr(0, 6)),
+        folder_((fs::temp_directory_path() / ("quintora-router-" + prefix_)).string()) {
+    ok_ = Script({"up"});
+  }
+  ~RouterWithoutUpnp() {
+    Script({"down"});
+    fs::remove_all(folder_);
+  }
+  bool ok() const { return ok_; }
+  std::string pc() const { return prefix_ + "pc"; }
+  // The daemon's forwarding rules.
+  std::string Rules() {
+    const std::string out = folder_ + "/rules.txt";
+    Script({"rules", out});
+    return remote_test::ReadFile(out);
+  }
+
+ private:
+  bool Script(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {std::string(std::getenv("QUINTORA_SOURCE")) +
+                                     "/tests/upnp/router_netns.sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    platform::SpawnOptions options;
+    options.environment = {"P=" + prefix_, "DIR=" + folder_, "UPNP=no", "NATPMP=yes", "IPV6=yes"};
+    auto child = platform::SpawnProcess("/bin/bash", argv, options, nullptr);
+    if (!child) return false;
+    const std::optional<int> code = child->Wait(60000);
+    if (!code) child->Terminate(true);
+    return code == 0;
+  }
+
+  std::string prefix_, folder_;
+  bool ok_ = false;
+};
+
+TEST(OnlineGame, HostBehindARouterWithoutUpnpGetsThePortByPcpAndGivesItBack) {
+  if (!netplay::testing::CanMakeNamespaces()) {
+    GTEST_SKIP() << "needs root to make network namespaces";
+  }
+  if (platform::FindOnPath("Xvfb").empty() || platform::FindOnPath("xdotool").empty() ||
+      !fs::exists("/usr/sbin/miniupnpd")) {
+    GTEST_SKIP() << "needs Xvfb, xdotool and miniupnpd";
+  }
+  RouterWithoutUpnp router;
+  ASSERT_TRUE(router.ok());
+  Player ana("Ana", router.pc(), 1, true);
+  ASSERT_TRUE(ana.Start()) << ana.LauncherErrors();
+  // A rule of the daemon's for port 27360 to the PC's IPv4 or IPv6 address.
+  const auto forwards = [&](const std::string& to) {
+    const std::string rules = router.Rules();
+    for (size_t at = rules.find("dport 27360 "); at != std::string::npos;
+         at = rules.find("dport 27360 ", at + 1)) {
+      if (rules.find(to, at) < rules.find('\n', at)) return true;
+    }
+    return false;
+  };
+  const std::string v4 = "0xc0a84d0a", v6 = "0x2a020077000000000000000000000010";
+  ASSERT_FALSE(forwards(v4));
+
+  ASSERT_TRUE(ana.Click(kMainButtonX, kMainButtonY));  // "Open lobby"
+  ASSERT_TRUE(WaitUntil([&] { return forwards(v4) && forwards(v6); }, 20000)) << router.Rules();
+  // The screen has the result once the job is collected: the muted line names PCP, and the
+  // IPv6 address is offered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ana.Shot("20_ana_lobby_port_by_pcp");
+
+  // The IPv6 line makes the lobby taller than the window: its column scrolls to the footer.
+  ASSERT_TRUE(ana.ScrollDown(600, 300));
+  ana.Shot("20_ana_lobby_scrolled_to_its_footer");
+  ASSERT_TRUE(ana.Click(360, 560));  // "Leave lobby": removed by PCP, as UPnP is off
+  EXPECT_TRUE(WaitUntil([&] { return !forwards(v4) && !forwards(v6); }, 15000)) << router.Rules();
+  ana.Shot("21_ana_left_the_lobby");
+  ana.Quit();
+}

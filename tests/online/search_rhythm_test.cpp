@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "launcher/search_rhythm.h"
+#include "launcher/online/search_rhythm.h"
 
 namespace launcher {
 namespace {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/tcp_stats.h"
 
 namespace platform {
 namespace {
@@ -138,6 +139,40 @@ TEST(SocketTest, ConnectWithinReachesListenerAndFailsOnClosedPort) {
   listener.Close();
   Socket refused = Socket::Create(AddressFamily::kIPv4, SocketType::kStream);
   EXPECT_FALSE(refused.ConnectWithin(open, 5000));
+}
+
+// What TCP tells about a connection: bytes each way and acknowledged, and the round trip; a
+// socket that is not connected tells nothing.
+TEST(SocketTest, TcpStatsCountBytesBothWays) {
+  Socket unconnected = Socket::Create(AddressFamily::kIPv4, SocketType::kStream);
+  EXPECT_FALSE(ReadTcpStats(unconnected));
+  Socket a, b;
+  ASSERT_TRUE(SocketPair(&a, &b));
+  const auto before = ReadTcpStats(a);
+  if (!before) GTEST_SKIP() << "this system does not tell about TCP connections";
+  const char bytes[100] = {};
+  ASSERT_EQ(a.Send(bytes, sizeof bytes), 100);
+  char got[100];
+  size_t have = 0;
+  while (have < sizeof got) {
+    const long n = b.Receive(got + have, sizeof got - have);
+    ASSERT_GT(n, 0);
+    have += static_cast<size_t>(n);
+  }
+  std::optional<TcpStats> sender, receiver;
+  const int64_t give_up = MonotonicMillis() + 5000;
+  do {
+    sender = ReadTcpStats(a);
+    receiver = ReadTcpStats(b);
+  } while (sender && sender->bytes_acked < before->bytes_acked + 100 &&
+           MonotonicMillis() < give_up);
+  ASSERT_TRUE(sender && receiver);
+  EXPECT_EQ(sender->bytes_acked, before->bytes_acked + 100);
+  EXPECT_FALSE(sender->unacked);
+  EXPECT_EQ(receiver->bytes_received, 100u);
+  EXPECT_EQ(sender->bytes_received, 0u);
+  EXPECT_GT(sender->round_trip_us, 0);
+  EXPECT_LT(sender->round_trip_us, 1000000);
 }
 
 TEST(SocketTest, DualStackListenerTakesIpv4Clients) {

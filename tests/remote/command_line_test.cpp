@@ -160,10 +160,32 @@ TEST(CommandLine, JoinAddressForms) {
   }
 }
 
-TEST(CommandLine, UsageTextHasBothForms) {
+TEST(CommandLine, UsageTextHasBothFormsAndTheStatisticsOption) {
   EXPECT_STREQ(kUsageText,
                "quintora_net --join <address>[:port] [--name <name>] [--slot <1-3>] "
-               "[--wait <seconds>]\nquintora_net --test-host [--port <port>] [--name <name>]");
+               "[--wait <seconds>]\nquintora_net --test-host [--port <port>] [--name <name>]\n"
+               "--stats starts join mode with the statistics shown; F3 shows or hides them");
+}
+
+TEST(CommandLine, StatsOptionTakesNoValue) {
+  struct StatsCase {
+    std::vector<std::string> args;
+    Mode mode;
+    bool stats;
+    std::string name;
+  } cases[] = {
+      {{"--join", "h"}, Mode::kJoin, false, "Player"},
+      {{"--stats", "--join", "h", "--name", "Ann"}, Mode::kJoin, true, "Ann"},
+      {{"--join", "h", "--stats"}, Mode::kJoin, true, "Player"},
+      {{"--name", "--stats", "--join", "h"}, Mode::kJoin, false, "--stats"},
+      {{"--stats"}, Mode::kUsage, true, "Player"},
+  };
+  for (const StatsCase& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.stats, c.stats);
+    EXPECT_EQ(line.name, c.name);
+  }
 }
 
 }  // namespace

@@ -46,5 +46,36 @@ TEST(DisplayBuffer, ReadsSeeWholePictures) {
   });
 }
 
+// The overlay lies on the shown picture only; replacing a picture nobody painted counts it as
+// skipped.
+TEST(DisplayBuffer, OverlayAndCounts) {
+  DisplayBuffer display;
+  const uint32_t w = 320, h = 180;
+  const std::vector<uint8_t> grey(size_t{w} * h * 4, 200);
+  display.Replace(grey.data(), w, h);
+  display.Replace(grey.data(), w, h);  // the first was never painted
+  display.SetOverlay({"8 ms"});
+  uint64_t version = 0;
+  const auto count = [&](uint8_t value) {
+    size_t n = 0;
+    display.Read([&](const uint8_t* p, uint32_t, uint32_t, uint64_t v) {
+      version = v;
+      for (size_t i = 0; i < size_t{w} * h * 4; i += 4) n += p[i] == value;
+    });
+    return n;
+  };
+  EXPECT_GT(count(255), 20u);  // the text
+  EXPECT_GT(count(50), 200u);  // the box: the picture darkened to a quarter
+  EXPECT_EQ(version, 3u);
+  display.SetOverlay({"8 ms"});  // the same lines: nothing new to paint
+  display.SetOverlay({});
+  EXPECT_EQ(count(255), 0u);
+  EXPECT_EQ(count(200), size_t{w} * h);
+  EXPECT_EQ(version, 4u);
+  const DisplayCounts counts = display.Counts();
+  EXPECT_EQ(counts.shown, 1u);
+  EXPECT_EQ(counts.skipped, 1u);
+}
+
 }  // namespace
 }  // namespace remote

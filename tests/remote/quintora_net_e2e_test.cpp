@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "netplay/stream/client.h"
+#include "platform/socket.h"
 #include "remote/local_pad.h"
+#include "tests/lobby/netns.h"
 #include "tests/remote/virtual_controller.h"
 #include "tests/remote/x_session.h"
 
@@ -50,6 +54,19 @@ bool HasLines(const std::string& text, const std::string& lines) {
 bool Bright(const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] > 3 * 80; }
 bool Dark(const std::vector<double>& rgb) { return rgb[0] + rgb[1] + rgb[2] < 3 * 60; }
 bool Green(const std::vector<double>& rgb) { return rgb[1] > 180 && rgb[0] < 80 && rgb[2] < 80; }
+
+// The statistics overlay: white text on a darkened box in the top left corner.
+bool OverlayShown(const Screenshot& s) {
+  if (s.width < 400 || s.height < 140) return false;
+  int white = 0;
+  for (int y = 0; y < 140; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const uint8_t* p = &s.rgb[(size_t(y) * s.width + x) * 3];
+      white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+    }
+  }
+  return white > 1000 && Dark(s.Mean(0, 0, 400, 140));
+}
 
 // A remote player inside the test: its pad is read from a virtual controller through the
 // program's own controller code and sent every 8 ms, like join mode does.
@@ -253,6 +270,27 @@ TEST_F(QuintoraNet, WaitRetriesUntilALateHostComesUp) {
   EXPECT_TRUE(host->Running());
 }
 
+// A computer without any H.264 codec (here the built-in ones switched off too) says so instead
+// of showing a black window without a word: the test host in its title and on stderr, the joiner
+// on stderr. Sound and the roster still work.
+TEST_F(QuintoraNet, WithoutACodecBothEndsSaySo) {
+  const uint16_t port = FreePort();
+  auto host = x_->Run(Program(), {"--test-host", "--port", std::to_string(port)},
+                      {"SDL_AUDIODRIVER=dummy", "QUINTORA_H264=none"});
+  ASSERT_TRUE(
+      x_->WaitForTitle("Quintora online - test host (no H.264 encoder on this computer)", kStartMs))
+      << host->Stderr();
+  EXPECT_TRUE(HasLines(host->Stderr(), "no H.264 encoder on this computer\n")) << host->Stderr();
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)},
+                        {"SDL_AUDIODRIVER=dummy", "QUINTORA_H264=none"});
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Player P2:Player", kStartMs);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+  EXPECT_TRUE(HasLines(joiner->Stderr(), "no H.264 decoder on this computer\n"))
+      << joiner->Stderr();
+  ASSERT_TRUE(x_->Close(*joined));
+  EXPECT_EQ(joiner->Wait(kEndMs), 0);
+}
+
 TEST_F(QuintoraNet, ClosingTheWindowWhileRetryingExitsQuietly) {
   const uint16_t port = FreePort();
   auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "30"},
@@ -264,6 +302,97 @@ TEST_F(QuintoraNet, ClosingTheWindowWhileRetryingExitsQuietly) {
   ASSERT_TRUE(x_->Close(*waiting));
   EXPECT_EQ(joiner->Wait(kEndMs), 0);
   EXPECT_EQ(joiner->Stderr().find("could not connect"), std::string::npos);
+}
+
+// A port whose SYNs go unanswered (here a listener whose queue is full, as behind a router that
+// does not forward the port): each attempt waits, but the window closes at once meanwhile.
+TEST_F(QuintoraNet, ClosingTheWindowDuringASilentAttemptExitsAtOnce) {
+  platform::Socket listener =
+      platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+  ASSERT_TRUE(listener.Bind(platform::SocketAddress::FromIpv4(0x7F000001, 0)));
+  ASSERT_TRUE(listener.Listen(0));
+  const auto address = *listener.LocalAddress();
+  std::vector<platform::Socket> fillers;
+  for (bool connected = true; connected && fillers.size() < 16;) {
+    fillers.push_back(
+        platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream));
+    connected = fillers.back().ConnectWithin(address, 300);
+  }
+  auto joiner =
+      x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(address.port()), "--wait", "30"},
+              {"SDL_AUDIODRIVER=dummy"});
+  const auto waiting =
+      x_->WaitForTitle("Quintora online - waiting for the host's game to start...", kStartMs);
+  ASSERT_TRUE(waiting) << joiner->Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // inside the first attempt
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(x_->Close(*waiting));
+  EXPECT_EQ(joiner->Wait(kEndMs), 0);
+  std::printf("closed during a silent attempt: the program ended after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - closed)
+                                         .count()));
+  EXPECT_EQ(joiner->Stderr().find("could not connect"), std::string::npos);
+}
+
+TEST_F(QuintoraNet, StatisticsStartShownWithTheOptionAndF3TogglesThem) {
+  const uint16_t port = FreePort();
+  auto host = TestHost(port);
+  ASSERT_TRUE(x_->WaitForTitle("Quintora online - test host", kStartMs)) << host->Stderr();
+  auto joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--stats"},
+                        {"SDL_AUDIODRIVER=dummy"});
+  const auto joined = x_->WaitForTitle("Quintora online - P1:Anna P2:Player", kStartMs);
+  ASSERT_TRUE(joined) << joiner->Stderr();
+  ASSERT_TRUE(x_->Raise(*joined));
+  // Shown with figures once a few pictures came.
+  ASSERT_TRUE(ShootUntil(*joined, "joiner_stats_shown.png", OverlayShown))
+      << "the overlay never showed; " << LastBands();
+  // The figures of a running stream, for people to look at.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  x_->Shoot(*joined, ScreenshotFolder() + "/joiner_stats_figures.png");
+  ASSERT_TRUE(x_->Press(*joined, "F3"));
+  ASSERT_TRUE(ShootUntil(
+      *joined, "joiner_stats_hidden.png",
+      [](const Screenshot& s) { return !OverlayShown(s) && Bright(s.Mean(0, 0, 400, 140)); }))
+      << "F3 did not hide the overlay; " << LastBands();
+  ASSERT_TRUE(x_->Press(*joined, "F3"));
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_stats_again.png", OverlayShown))
+      << "F3 did not show the overlay again; " << LastBands();
+}
+
+// The line to the host goes dead (every packet dropped, inside a network namespace of the
+// test's own): the joiner says so within seconds and ends like a closed game.
+TEST(QuintoraNetDeadLine, JoinerReportsTheLostConnectionAndExits) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  Watchdog watchdog(120);
+  std::string why;
+  XSession x(&why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const uint16_t port = FreePort();
+  auto host =
+      x.Run(Program(), {"--test-host", "--port", std::to_string(port)}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(x.WaitForTitle("Quintora online - test host", kStartMs)) << host->Stderr();
+  auto joiner =
+      x.Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port)}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(x.WaitForTitle("Quintora online - P1:Player P2:Player", kStartMs))
+      << joiner->Stderr();
+  ASSERT_TRUE(netplay::testing::DropEveryArrivingPacket());
+  const auto cut = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return joiner->Stderr().find("Disconnected: connection lost") != std::string::npos; },
+      kChangeMs))
+      << joiner->Stderr();
+  std::printf("the joiner reported the dead line after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - cut)
+                                         .count()));
+  const auto box = x.WaitForTitle("Quintora online", kStartMs);
+  ASSERT_TRUE(box);
+  for (int press = 0; press < 5 && x.Shown(*box); ++press) {
+    x.Press(*box, "Return");
+    WaitUntil([&] { return !x.Shown(*box); }, 3000);
+  }
+  EXPECT_EQ(joiner->Wait(kEndMs), 0);
 }
 
 TEST_F(QuintoraNet, KeyboardCountsOnlyInTheFocusedWindow) {
@@ -329,7 +458,10 @@ TEST_F(QuintoraNet, FailuresShowABoxAndExitOne) {
                         {"SDL_AUDIODRIVER=dummy"});
   DismissBox();
   EXPECT_EQ(joiner->Wait(kEndMs), 1);
-  EXPECT_TRUE(HasLines(joiner->Stderr(), "could not connect to 127.0.0.1\n")) << joiner->Stderr();
+  EXPECT_TRUE(HasLines(joiner->Stderr(),
+                       "could not connect to 127.0.0.1 (the host may need to forward TCP port " +
+                           std::to_string(port) + " on their router)\n"))
+      << joiner->Stderr();
 
   // A negative wait shows the waiting title but makes one attempt only.
   joiner = x_->Run(Program(), {"--join", "127.0.0.1:" + std::to_string(port), "--wait", "-5"},
@@ -369,7 +501,8 @@ TEST(QuintoraNetHeadless, UsageAndErrorsExitOne) {
   Watchdog watchdog(120);
   const std::string usage = std::string(
       "quintora_net --join <address>[:port] [--name <name>] [--slot <1-3>] [--wait <seconds>]\n"
-      "quintora_net --test-host [--port <port>] [--name <name>]\n");
+      "quintora_net --test-host [--port <port>] [--name <name>]\n"
+      "--stats starts join mode with the statistics shown; F3 shows or hides them\n");
   struct Case {
     std::vector<std::string> args;
     std::string stderr_text;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -14,7 +15,7 @@
 #include "netplay/stream/host.h"
 #include "netplay/stream/video_encoder.h"
 #include "platform/process.h"
-#include "tests/stream/encoder_available.h"
+#include "tests/lobby/netns.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
 
@@ -180,54 +181,97 @@ TEST(ClientConnect, AnswersThatFailTheJoin) {
   }
 }
 
-TEST(ClientConnect, SilentHostGivesUpAfterFiveSeconds) {
-  FakeHost fake;
-  const auto start = std::chrono::steady_clock::now();
-  auto r = ConnectAgainst(fake, [](platform::Socket& s) {
-    Message hello;
-    ReadMessage(s, &hello);
-    // Keeps the connection open and says nothing until Connect has given up.
-    s.SetReceiveTimeout(15000);
-    ReadMessage(s, &hello);
-  });
-  EXPECT_EQ(r.client, nullptr);
-  EXPECT_EQ(r.error, "no answer from host");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+TEST(ClientConnect, SilentOrTricklingHostGivesUpAfterFiveSeconds) {
+  // Keeps the connection open until Connect has given up; the trickler sends its Welcome a
+  // byte every two seconds, which a limit per receive would never end.
+  for (const bool trickle : {false, true}) {
+    FakeHost fake;
+    const auto start = std::chrono::steady_clock::now();
+    auto r = ConnectAgainst(fake, [trickle](platform::Socket& s) {
+      Message hello;
+      ReadMessage(s, &hello);
+      const std::vector<uint8_t> welcome = EncodeFrame(kWelcome, "\1", 1);
+      for (size_t i = 0; trickle && i < welcome.size() && s.WaitReadable(2000) == 0; ++i) {
+        SendAll(s, &welcome[i], 1);
+      }
+      s.SetReceiveTimeout(15000);
+      ReadMessage(s, &hello);
+    });
+    EXPECT_EQ(r.client, nullptr) << trickle;
+    EXPECT_EQ(r.error, "no answer from host") << trickle;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(4500)) << trickle;
+    EXPECT_LT(took, std::chrono::milliseconds(9000)) << trickle;
+  }
 }
 
 TEST(ClientConnect, NobodyListening) {
   const uint16_t port = testing::FreePort();
   std::string error;
-  EXPECT_EQ(Client::Connect("127.0.0.1", port, "x", 1, {}, &error), nullptr);
-  EXPECT_EQ(error, "could not connect to 127.0.0.1");
+  ConnectFailure failure = ConnectFailure::kNone;
+  EXPECT_EQ(Client::Connect("127.0.0.1", port, "x", 1, {}, &error, &failure), nullptr);
+  EXPECT_EQ(error, "could not connect to 127.0.0.1 (the host may need to forward TCP port " +
+                       std::to_string(port) + " on their router)");
+  EXPECT_EQ(failure, ConnectFailure::kUnreachable) << "the kind a waiting join retries";
 }
 
 // Name look-ups meant to fail run in a network namespace of their own, where they fail at
-// once without asking any resolver: the test starts itself again inside one.
+// once without asking any resolver.
 TEST(ClientConnect, UnknownName) {
-  if (std::getenv("QUINTORA_IN_OWN_NETNS")) {
-    std::string error;
-    EXPECT_EQ(Client::Connect("nowhere.invalid", 27360, "x", 1, {}, &error), nullptr);
-    EXPECT_EQ(error, "could not find nowhere.invalid");
-    return;
-  }
-  const std::string unshare = platform::FindOnPath("unshare");
-  const char* bin = std::getenv("QUINTORA_BIN");
-  if (unshare.empty() || !bin) GTEST_SKIP() << "needs unshare and QUINTORA_BIN";
+  if (!testing::RunInOwnNetworkNamespace()) return;
   std::string error;
-  auto child = platform::SpawnProcess(unshare,
-                                      {"-n", std::string(bin) + "/stream_network_tests",
-                                       "--gtest_filter=ClientConnect.UnknownName"},
-                                      {{}, {"QUINTORA_IN_OWN_NETNS=1"}, false}, &error);
-  ASSERT_TRUE(child) << error;
-  const auto code = child->Wait(60000);
-  ASSERT_TRUE(code);
-  if (*code != 0) {
-    // unshare itself fails without the right to make namespaces.
-    auto probe = platform::SpawnProcess(unshare, {"-n", "true"}, {}, &error);
-    if (probe && probe->Wait(10000) != 0) GTEST_SKIP() << "needs root for a network namespace";
+  ConnectFailure failure = ConnectFailure::kNone;
+  EXPECT_EQ(Client::Connect("nowhere.invalid", 27360, "x", 1, {}, &error, &failure), nullptr);
+  EXPECT_EQ(error, "could not find nowhere.invalid");
+  EXPECT_EQ(failure, ConnectFailure::kNotFound);
+}
+
+// A listener whose queue of unaccepted connections is full drops further SYNs, as a router that
+// does not forward the port does.
+struct DroppingPort {
+  FakeHost fake;
+  std::vector<platform::Socket> fillers;
+
+  DroppingPort() {
+    fake.listener.Listen(0);
+    const auto address = platform::SocketAddress::FromIpv4(0x7F000001, fake.port);
+    for (int i = 0; i < 16; ++i) {
+      auto s =
+          platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+      const bool connected = s.ConnectWithin(address, 300);
+      if (!connected) return;
+      fillers.push_back(std::move(s));
+    }
+    ADD_FAILURE() << "the listener's queue never filled";
   }
-  EXPECT_EQ(*code, 0);
+};
+
+TEST(ClientConnect, SilentPortFailsInTimeAndCanBeCancelled) {
+  DroppingPort port;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Client::Connect("127.0.0.1", port.fake.port, "x", 1, {}, &error), nullptr);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(error, "could not connect to 127.0.0.1 (the host may need to forward TCP port " +
+                       std::to_string(port.fake.port) + " on their router)");
+  EXPECT_GE(took, std::chrono::milliseconds(kConnectLimitMs - 100));
+
+  // A cancel from another thread ends the attempt soon.
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_EQ(Client::Connect("127.0.0.1", port.fake.port, "x", 1, {}, &error, nullptr, &cancel),
+            nullptr);
+  canceller.join();
+  std::printf("cancelled attempt took %lld ms (the limit is %d ms)\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - again)
+                                         .count()),
+              kConnectLimitMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(kConnectLimitMs));
 }
 
 // Seats a client with the fake host and hands over the host's end of the connection.
@@ -272,7 +316,9 @@ TEST(ClientReceive, MessagesReachTheCallbacksInOrder) {
   Send(host, kAudioChunk, {1, 2, 3});           // 3 bytes: dropped
   Send(host, 99, {1, 2, 3});                    // unknown: ignored
   Send(host, kVideoFrame, {1, 2, 3});           // shorter than its header: ignored
+  ASSERT_TRUE(StartVideoCoding());
   auto encoder = CreateEncoder(64, 48, kStreamFrameRate, kStreamBitRate);
+  ASSERT_TRUE(encoder) << "no H.264 encoder";
   const auto picture = testing::MovingPicture(64, 48, 256, 0);
   std::vector<uint8_t> bytes;
   bool keyframe = false;
@@ -321,18 +367,97 @@ TEST(ClientInput, SendsChangesAtOnceAndRepeatsEveryHundredMilliseconds) {
   std::vector<Message> got;
   Message m;
   while (ReadMessage(seated.host_end, &m)) got.push_back(m);
-  ASSERT_EQ(got.size(), 3u);
+  // The client's own repeat may have sent the changed state once more during the wait, in
+  // place of the last call or beside it; never within 100 ms of the change.
+  ASSERT_GE(got.size(), 3u);
+  ASSERT_LE(got.size(), 4u);
   uint8_t zero[kPadStateSize] = {}, one[kPadStateSize] = {};
   one[3] = 1;
   EXPECT_EQ(got[0].payload, std::vector<uint8_t>(zero, zero + kPadStateSize));
   EXPECT_EQ(got[1].payload, std::vector<uint8_t>(one, one + kPadStateSize));
-  EXPECT_EQ(got[2].payload, got[1].payload);
+  for (size_t i = 2; i < got.size(); ++i) EXPECT_EQ(got[i].payload, got[1].payload);
   for (const auto& message : got) EXPECT_EQ(message.type, kInput);
 }
 
+// A host that sends nothing but whose TCP acknowledges is alive: the client stays, and keeps
+// sending its input about every 100 ms although its owner never calls SendInput.
+TEST(ClientLink, QuietHostIsKeptAndHearsInputRepeats) {
+  Seated seated;
+  ASSERT_TRUE(seated.client);
+  const auto start = std::chrono::steady_clock::now();
+  int inputs = 0;
+  Message m;
+  while (std::chrono::steady_clock::now() - start <
+             std::chrono::nanoseconds(kSilentLinkNs + 1500000000) &&
+         ReadMessage(seated.host_end, &m)) {
+    inputs += m.type == kInput;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(seated.events.Count("gone: connection lost"), 0u);
+  EXPECT_TRUE(seated.events.WaitFor(0).empty());
+  // At least one every 100 ms, with room for a slow machine's late wake-ups.
+  EXPECT_GE(inputs, static_cast<int>(seconds * 10 * 0.7)) << "over " << seconds << " s";
+  EXPECT_LE(inputs, static_cast<int>(seconds * 10) + 2);
+}
+
+// The line to a streaming host goes dead (every packet dropped): the client says so within a
+// few seconds, without waiting for TCP's own minutes-long give-up.
+TEST(ClientLink, DeadLineIsReported) {
+  if (!testing::RunInOwnNetworkNamespace()) return;  // the packet filter stays inside
+  Seated seated;
+  ASSERT_TRUE(seated.client);
+  seated.host_end.SetSendTimeout(200);
+  std::atomic<bool> stop{false};
+  std::thread streamer([&] {
+    const std::vector<uint8_t> chunk(3200, 0);
+    while (!stop && Send(seated.host_end, kAudioChunk, chunk)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  });
+  seated.events.WaitFor(5);
+  ASSERT_TRUE(testing::DropEveryArrivingPacket());
+  const auto cut = std::chrono::steady_clock::now();
+  const auto log = seated.events.WaitUntilGone();
+  const auto took = std::chrono::steady_clock::now() - cut;
+  stop = true;
+  streamer.join();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "gone: connection lost");
+  std::printf(
+      "the dead line was reported after %lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
 // The real pair: pictures, sound, roster and pads both ways.
+// The host makes a new encoder when the encoded size changes (the game's resolution, or a lower
+// size for a slow link, and back): the client's pictures follow each new size at once.
+TEST(ClientWithHost, PicturesFollowEachNewSize) {
+  uint16_t port;
+  auto host = testing::StartHost(&port);
+  ASSERT_TRUE(host);
+  Events events;
+  std::string error;
+  auto client = Client::Connect("127.0.0.1", port, "Remote", 1, events.Callbacks(), &error);
+  ASSERT_TRUE(client) << error;
+  uint32_t step = 0;
+  size_t seen_before = 0;
+  for (auto [w, h] : {std::pair{320u, 240u}, {160u, 120u}, {320u, 240u}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const std::string line = "frame " + std::to_string(w) + "x" + std::to_string(h);
+    const size_t wanted = (w == 320 ? seen_before : 0) + 3;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (events.Count(line) < wanted && std::chrono::steady_clock::now() < give_up) {
+      const auto picture = testing::MovingPicture(w, h, w * 4, step++);
+      host->SubmitVideo(picture.data(), w, h, w * 4);
+      std::this_thread::sleep_for(std::chrono::milliseconds(34));
+    }
+    EXPECT_GE(events.Count(line), wanted);
+    if (w == 320) seen_before = events.Count(line);
+  }
+}
+
 TEST(ClientWithHost, PlaysThroughTheRealHost) {
-  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);

@@ -9,9 +9,9 @@
 #include "netplay/stream/roster.h"
 #include "netplay/stream/video_decoder.h"
 #include "platform/clock.h"
-#include "tests/stream/encoder_available.h"
 #include "tests/stream/raw_peer.h"
 #include "tests/stream/test_picture.h"
+#include "tests/wire/strangers.h"
 
 namespace netplay {
 namespace {
@@ -138,6 +138,18 @@ TEST(HostHandshake, SilenceEndsTheConnectionAfterFiveSeconds) {
   EXPECT_EQ(Seat(next, 1), 1);
 }
 
+TEST(HostHandshake, StrangersAreBoundedInNumberSizeAndTime) {
+  uint16_t port;
+  auto host = testing::StartHost(&port);
+  ASSERT_TRUE(host);
+  std::unique_ptr<RawPeer> joiner;
+  testing::ExpectStrangersBounded(port, [&] {
+    joiner = std::make_unique<RawPeer>(port);
+    return Seat(*joiner, 1) == 1;
+  });
+  EXPECT_EQ(host->ClientCount(), 1);
+}
+
 TEST(HostHandshake, HeaderOverTheLimitFreesTheSeat) {
   uint16_t port;
   auto host = testing::StartHost(&port);
@@ -249,11 +261,15 @@ struct Producer {
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> submitted{0};
   std::thread thread;
-  Producer(Host& h, uint32_t w, uint32_t ht) : host(h), width(w), height(ht) {
-    thread = std::thread([this] {
+  // bands: the same BandPicture each time instead of a moving one.
+  Producer(Host& h, uint32_t w, uint32_t ht, bool bands = false) : host(h), width(w), height(ht) {
+    thread = std::thread([this, bands] {
+      const size_t stride = width * 4 + 12;
+      const auto still =
+          bands ? testing::BandPicture(width, height, stride) : std::vector<uint8_t>{};
       while (!stop) {
-        const size_t stride = width * 4 + 12;
-        const auto pixels = testing::MovingPicture(width, height, stride, submitted);
+        const auto pixels =
+            bands ? still : testing::MovingPicture(width, height, stride, submitted);
         host.SubmitVideo(pixels.data(), width, height, stride);
         ++submitted;
         Pause(34);
@@ -267,7 +283,6 @@ struct Producer {
 };
 
 TEST(HostVideo, OddSizesAreTrimmedAndTheFirstPictureIsAKeyframe) {
-  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -292,8 +307,39 @@ TEST(HostVideo, OddSizesAreTrimmedAndTheFirstPictureIsAKeyframe) {
   }
 }
 
+// Through the real encoder and decoder: a picture larger than 1280 x 720 arrives scaled down
+// with its aspect kept, and every band still in its place and colour.
+TEST(HostVideo, LargerPicturesArriveScaledDownWithTheirBandsInPlace) {
+  const struct {
+    uint32_t width, height, sent_width, sent_height;
+  } cases[] = {
+      {2560, 1440, 1280, 720},
+      {3840, 2160, 1280, 720},
+      {1920, 1200, 1152, 720},  // 16:10
+      {1280, 720, 1280, 720},   // fits: not scaled
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    uint16_t port;
+    auto host = testing::StartHost(&port);
+    ASSERT_TRUE(host);
+    Viewer viewer(port);
+    ASSERT_EQ(Seat(viewer.peer, 1), 1);
+    Producer producer(*host, c.width, c.height, true);
+    Frame frame;
+    bool decoded = false;
+    const auto header = viewer.NextPicture(&frame, &decoded);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, c.sent_width);
+    EXPECT_EQ(header->height, c.sent_height);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(frame.width, c.sent_width);
+    ASSERT_EQ(frame.height, c.sent_height);
+    testing::ExpectBands(frame.pixels, frame.width, frame.height);
+  }
+}
+
 TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
-  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -318,7 +364,6 @@ TEST(HostVideo, PicturesAreCappedAtAboutThirtyASecond) {
 }
 
 TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
-  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -335,7 +380,6 @@ TEST(HostVideo, KeyframeRequestIsAnsweredWithAKeyframe) {
 }
 
 TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
-  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);
@@ -394,14 +438,15 @@ TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
     }
     EXPECT_TRUE(after_audio[0]);
   }
-  EXPECT_GE(fast_keyframes, 1);  // the one the slow client asked for
+  // The slow client's keyframes come from a picture stream of its own, or at most one a
+  // second from the shared one.
+  EXPECT_LE(fast_keyframes, 2);
   EXPECT_FALSE(fast_failed);
   host.reset();  // ends the fast reader
   reader.join();
 }
 
 TEST(HostLifecycle, StopsWithClientsConnected) {
-  SKIP_WITHOUT_ENCODER();
   uint16_t port;
   auto host = testing::StartHost(&port);
   ASSERT_TRUE(host);

@@ -56,6 +56,19 @@ TEST(Roster, RoundTripsAndIsRefusedWhenCutShort) {
   EXPECT_TRUE(parsed->present[1]);
 }
 
+TEST(Roster, NamesAreCleanedAsTheHostCleansThem) {
+  Roster sent;
+  sent.present = {true, true, true, false};
+  sent.name = {"Host\x1b]0;title\x07", std::string(40, 'n'), "", ""};
+  const std::vector<uint8_t> bytes = EncodeRoster(sent);
+  const auto got = ParseRoster(bytes.data(), bytes.size());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->name[0], "Host?]0;title?");
+  EXPECT_EQ(got->name[1], std::string(32, 'n'));
+  EXPECT_EQ(got->name[2], "Player") << "a present seat always has a name";
+  EXPECT_EQ(got->name[3], "") << "a free seat stays nameless";
+}
+
 TEST(Hello, NeedsMoreThanFourBytes) {
   const std::vector<uint8_t> bytes = EncodeHello({2, 3, "Dee"});
   EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 0, 0, 0, 3, 'D', 'e', 'e'}));

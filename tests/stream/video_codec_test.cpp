@@ -1,14 +1,12 @@
-// The real H.264 encoder and decoder of this system (x264 and libavcodec, or Media
-// Foundation), end to end.
+// The real H.264 encoders and decoders, end to end: the pair this system chooses (Media
+// Foundation first on Windows) and the built-in x264 and libavcodec that stand in for it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include "netplay/stream/video_decoder.h"
-#include "netplay/stream/video_encoder.h"
-#include "tests/stream/encoder_available.h"
+#include "netplay/stream/video_codecs.h"
 #include "tests/stream/test_picture.h"
 
 namespace netplay {
@@ -16,12 +14,30 @@ namespace {
 
 constexpr uint32_t kWidth = 320, kHeight = 240;
 
-std::unique_ptr<VideoEncoder> Encoder() {
-  EXPECT_TRUE(StartVideoCoding());
-  auto encoder = CreateEncoder(kWidth, kHeight, kStreamFrameRate, kStreamBitRate);
-  EXPECT_NE(encoder, nullptr);
-  return encoder;
-}
+struct Codecs {
+  const char* name;
+  std::unique_ptr<VideoEncoder> (*encoder)(uint32_t, uint32_t, uint32_t, uint32_t);
+  std::unique_ptr<VideoDecoder> (*decoder)();
+};
+
+void PrintTo(const Codecs& codecs, std::ostream* out) { *out << codecs.name; }
+
+class Codec : public ::testing::TestWithParam<Codecs> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(StartVideoCoding()); }
+  std::unique_ptr<VideoEncoder> Encoder(uint32_t width = kWidth, uint32_t height = kHeight) {
+    auto encoder = GetParam().encoder(width, height, kStreamFrameRate, kStreamBitRate);
+    EXPECT_NE(encoder, nullptr);
+    return encoder;
+  }
+  std::unique_ptr<VideoDecoder> Decoder() { return GetParam().decoder(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Video, Codec,
+                         ::testing::Values(Codecs{"Chosen", &CreateEncoder, &CreateDecoder},
+                                           Codecs{"Builtin", &CreateX264Encoder,
+                                                  &CreateLibavDecoder}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Encoded {
   std::vector<uint8_t> bytes;
@@ -48,14 +64,13 @@ double MeanError(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return sum / static_cast<double>(n);
 }
 
-TEST(VideoEncoder, RefusesZeroAndOddSizes) {
+TEST_P(Codec, EncoderRefusesZeroAndOddSizes) {
   for (auto [w, h] : {std::pair{0u, 360u}, {640u, 0u}, {641u, 360u}, {640u, 361u}}) {
-    EXPECT_EQ(CreateEncoder(w, h, kStreamFrameRate, kStreamBitRate), nullptr) << w << "x" << h;
+    EXPECT_EQ(GetParam().encoder(w, h, kStreamFrameRate, kStreamBitRate), nullptr) << w << "x" << h;
   }
 }
 
-TEST(VideoEncoder, FirstPictureAndForcedOnesAreKeyframes) {
-  SKIP_WITHOUT_ENCODER();
+TEST_P(Codec, FirstPictureAndForcedOnesAreKeyframes) {
   auto encoder = Encoder();
   EXPECT_TRUE(EncodeStep(*encoder, 0, false).keyframe);
   EXPECT_FALSE(EncodeStep(*encoder, 1, false).keyframe);
@@ -75,8 +90,7 @@ TEST(VideoEncoder, FirstPictureAndForcedOnesAreKeyframes) {
   EXPECT_NE(std::find(types.begin(), types.end(), 5), types.end());
 }
 
-TEST(VideoEncoder, WritesBaselineProfile) {
-  SKIP_WITHOUT_ENCODER();
+TEST_P(Codec, EncoderWritesBaselineProfile) {
   auto encoder = Encoder();
   const Encoded first = EncodeStep(*encoder, 0, false);
   // The byte after an SPS header (00 00 01 67) is profile_idc.
@@ -91,10 +105,9 @@ TEST(VideoEncoder, WritesBaselineProfile) {
   EXPECT_TRUE(found);
 }
 
-TEST(VideoDecoder, EveryPictureComesOutAtOnceAndLooksLikeTheInput) {
-  SKIP_WITHOUT_ENCODER();
+TEST_P(Codec, EveryPictureComesOutAtOnceAndLooksLikeTheInput) {
   auto encoder = Encoder();
-  auto decoder = CreateDecoder();
+  auto decoder = Decoder();
   ASSERT_NE(decoder, nullptr);
   for (uint32_t step = 0; step < 10; ++step) {
     const Encoded e = EncodeStep(*encoder, step, false);
@@ -109,11 +122,10 @@ TEST(VideoDecoder, EveryPictureComesOutAtOnceAndLooksLikeTheInput) {
   }
 }
 
-TEST(VideoDecoder, LateDecoderStartsAtTheNextKeyframe) {
-  SKIP_WITHOUT_ENCODER();
+TEST_P(Codec, LateDecoderStartsAtTheNextKeyframe) {
   auto encoder = Encoder();
   for (uint32_t step = 0; step < 5; ++step) EncodeStep(*encoder, step, false);
-  auto decoder = CreateDecoder();
+  auto decoder = Decoder();
   ASSERT_NE(decoder, nullptr);
   Frame frame;
   const Encoded inter = EncodeStep(*encoder, 5, false);
@@ -124,15 +136,14 @@ TEST(VideoDecoder, LateDecoderStartsAtTheNextKeyframe) {
   EXPECT_TRUE(decoder->Decode(next.bytes.data(), next.bytes.size(), kWidth, kHeight, &frame));
 }
 
-TEST(VideoDecoder, SmallerLimitsGiveTheTopLeftOfThePicture) {
-  SKIP_WITHOUT_ENCODER();
-  auto encoder = CreateEncoder(1280, 720, kStreamFrameRate, kStreamBitRate);
+TEST_P(Codec, SmallerLimitsGiveTheTopLeftOfThePicture) {
+  auto encoder = Encoder(1280, 720);
   ASSERT_NE(encoder, nullptr);
   const auto picture = testing::MovingPicture(1280, 720, 1280 * 4, 0);
   std::vector<uint8_t> bytes;
   bool keyframe = false;
   ASSERT_TRUE(encoder->Encode(picture.data(), 1280 * 4, false, &bytes, &keyframe));
-  auto full = CreateDecoder(), cut = CreateDecoder();
+  auto full = Decoder(), cut = Decoder();
   Frame whole, top;
   ASSERT_TRUE(full->Decode(bytes.data(), bytes.size(), 1280, 720, &whole));
   ASSERT_TRUE(cut->Decode(bytes.data(), bytes.size(), 1000, 300, &top));
@@ -146,10 +157,9 @@ TEST(VideoDecoder, SmallerLimitsGiveTheTopLeftOfThePicture) {
   }
 }
 
-TEST(VideoDecoder, GarbageIsRefusedAndDecodingGoesOn) {
-  SKIP_WITHOUT_ENCODER();
+TEST_P(Codec, GarbageIsRefusedAndDecodingGoesOn) {
   auto encoder = Encoder();
-  auto decoder = CreateDecoder();
+  auto decoder = Decoder();
   Frame frame;
   const std::vector<uint8_t> noise = {0, 0, 1, 0x65, 0x12, 0x34, 0x56, 0x78, 0x9a};
   EXPECT_FALSE(decoder->Decode(noise.data(), noise.size(), kWidth, kHeight, &frame));
@@ -158,15 +168,13 @@ TEST(VideoDecoder, GarbageIsRefusedAndDecodingGoesOn) {
   EXPECT_TRUE(decoder->Decode(key.bytes.data(), key.bytes.size(), kWidth, kHeight, &frame));
 }
 
-// Pictures encoded by another encoder (x264, tests/stream/fixtures) decode on every system,
-// also where there is no encoder to make them.
-TEST(VideoDecoder, DecodesPicturesOfAnotherEncoder) {
+// Pictures made by another encoder (tests/stream/fixtures) decode too.
+TEST_P(Codec, DecodesPicturesOfAnotherEncoder) {
   std::ifstream in(
       std::string(std::getenv("QUINTORA_SOURCE")) + "/tests/stream/fixtures/moving_64x48.frames",
       std::ios::binary);
   ASSERT_TRUE(in);
-  ASSERT_TRUE(StartVideoCoding());
-  auto decoder = CreateDecoder();
+  auto decoder = Decoder();
   ASSERT_TRUE(decoder);
   uint32_t step = 0;
   unsigned char length[4];

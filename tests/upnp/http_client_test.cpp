@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "netplay/wire/frame.h"
+#include "platform/clock.h"
 #include "reach/upnp/http_request.h"
 #include "reach/upnp/http_response.h"
 #include "reach/upnp/http_url.h"
@@ -187,6 +191,27 @@ TEST(HttpRequest, CutOffMalformedAndSilentReplies) {
     EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), c.status);
     EXPECT_EQ(body, c.body);
   }
+}
+
+TEST(HttpRequest, AReplyTrickledAByteAtATimeIsCutAtTheLimit) {
+  ScriptedServer server([](platform::Socket& c) {
+    char buffer[4096];
+    c.Receive(buffer, sizeof buffer);
+    const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
+    SendAll(c, head.data(), head.size());
+    // Far longer than the limit, unless the client ends it.
+    for (int i = 0; i < 100 && SendAll(c, "x", 1); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  std::string body;
+  const int64_t start = platform::MonotonicMillis();
+  EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), 200);
+  const int64_t took = platform::MonotonicMillis() - start;
+  EXPECT_GE(took, kHttpReceiveLimitMs - 500);
+  EXPECT_LT(took, kHttpReceiveLimitMs + 3000) << "the trickle held the request";
+  EXPECT_FALSE(body.empty());
+  EXPECT_EQ(body, std::string(body.size(), 'x'));
 }
 
 TEST(HttpRequest, LongReplyIsCutAfterTheCap) {

@@ -174,13 +174,15 @@ TEST_F(RealHttpServer, NetcheckHttpGetPrintsStatusThenBody) {
   ASSERT_NO_FATAL_FAILURE(AwaitListening(port));
   const fs::path out = folder_ / "out.txt";
   std::string error;
+  // QUINTORA_NETCHECK names another netcheck to try: the Windows one under Wine (tests/windows).
+  const char* other = std::getenv("QUINTORA_NETCHECK");
   // Through a shell only to catch the output in a file.
-  auto netcheck =
-      platform::SpawnProcess("/bin/sh",
-                             {"-c", "exec \"$0\" http-get \"$1\" >\"$2\"",
-                              std::string(std::getenv("QUINTORA_BIN")) + "/netcheck",
-                              "http://127.0.0.1:" + std::to_string(port) + "/", out.string()},
-                             {}, &error);
+  auto netcheck = platform::SpawnProcess(
+      "/bin/sh",
+      {"-c", "exec \"$0\" http-get \"$1\" >\"$2\"",
+       other ? other : std::string(std::getenv("QUINTORA_BIN")) + "/netcheck",
+       "http://127.0.0.1:" + std::to_string(port) + "/", out.string()},
+      {}, &error);
   ASSERT_TRUE(netcheck) << error;
   EXPECT_EQ(netcheck->Wait(20000), 0);
   EXPECT_EQ(ReadFile(out), "200\n<root/>");

@@ -11,12 +11,13 @@ namespace {
 using Router = testing::RouterNetwork;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::RouterConfig;
 
 TEST_F(Router, MapsThePortAndUnmapsItAgain) {
   const auto map = Netcheck({"router-map", "--port", "4000"});
   EXPECT_EQ(map.code, 0) << map.text;
   EXPECT_EQ(map.text,
-            "opened yes\nexternal address 11.0.0.2\n"
+            "opened yes\nexternal address 11.0.0.2\nmethod UPnP\nlifetime 0\n"
             "Port 4000 is open on your router: friends anywhere can join with this code.\n");
   EXPECT_THAT(Mappings(), HasSubstr("TCP  4000->192.168.77.10:4000  'Quintora online'"));
 
@@ -38,7 +39,7 @@ TEST_F(Router, PortHeldByAnotherPcIsRefusedWithTheRouterCode) {
   ASSERT_THAT(other.text, HasSubstr("is redirected to internal 192.168.77.11:4100"));
   const auto map = Netcheck({"router-map", "--port", "4100", "--internal", kPc});
   EXPECT_EQ(map.code, 1);
-  EXPECT_THAT(map.text, HasSubstr("opened no\nexternal address 11.0.0.2\n"
+  EXPECT_THAT(map.text, HasSubstr("opened no\nexternal address 11.0.0.2\nmethod UPnP\n"
                                   "message Your router refused to open port 4100 (UPnP error "
                                   "718).\n"));
   EXPECT_THAT(map.text, HasSubstr("(UPnP error 718). For friends over the internet, forward TCP "
@@ -51,7 +52,7 @@ TEST_F(Router, WithoutOpenOnlyTheAddressIsLearned) {
   const auto map = Netcheck({"router-map", "--port", "4000", "--no-open"});
   EXPECT_EQ(map.code, 0) << map.text;
   EXPECT_EQ(map.text,
-            "opened no\nexternal address 11.0.0.2\n"
+            "opened no\nexternal address 11.0.0.2\nmethod UPnP\n"
             "For friends over the internet, forward TCP port 4000 to 192.168.77.10 on your "
             "router.\n");
   EXPECT_THAT(Mappings(), Not(HasSubstr("TCP  4000")));
@@ -67,7 +68,7 @@ TEST_F(Router, StoppedDaemonIsReportedAsNoAnswer) {
   std::printf("router-map without a router took %lld ms\n", static_cast<long long>(ms));
   EXPECT_EQ(map.code, 1);
   EXPECT_EQ(map.text,
-            "opened no\nexternal address \n"
+            "opened no\nexternal address \nmethod none\n"
             "message Your router didn't answer (UPnP may be turned off in its settings).\n"
             "Your router didn't answer (UPnP may be turned off in its settings). For friends over "
             "the internet, forward TCP port 4000 to 192.168.77.10 on your router and send them "
@@ -89,14 +90,16 @@ TEST_F(Router, RouterThatSwallowsConnectionsEndsInSeconds) {
 }
 
 TEST_F(Router, IgdVersionOneWorksToo) {
-  RestartAsIgdV1();
+  RouterConfig igd_v1;
+  igd_v1.igd_v1 = true;
+  Restart(igd_v1);
   const auto description = Netcheck({"http-get", "http://192.168.77.1:5555/rootDesc.xml"});
   ASSERT_THAT(description.text, HasSubstr("200\n"));
   ASSERT_THAT(description.text, HasSubstr("urn:schemas-upnp-org:service:WANIPConnection:1"));
   ASSERT_THAT(description.text, Not(HasSubstr("WANIPConnection:2")));
   const auto map = Netcheck({"router-map", "--port", "4200", "--internal", kPc});
   EXPECT_EQ(map.code, 0) << map.text;
-  EXPECT_THAT(map.text, HasSubstr("opened yes\nexternal address 11.0.0.2\n"));
+  EXPECT_THAT(map.text, HasSubstr("opened yes\nexternal address 11.0.0.2\nmethod UPnP\n"));
   EXPECT_THAT(Mappings(), HasSubstr("TCP  4200->192.168.77.10:4200  'Quintora online'"));
 }
 

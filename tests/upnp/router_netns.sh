@@ -4,11 +4,17 @@
 #                               bridge lan0 192.168.77.1 (${P}rt, miniupnpd) wan0 11.0.0.2 -- ${P}wan eth0 11.0.0.1
 #   ${P}pc2 eth0 192.168.77.11 /
 # The WAN address must look public, or the daemon maps nothing; the WAN side has no route out.
-# usage: router_netns.sh up|down|stop-daemon|block-http|run NS OUT PROGRAM [ARGS...]
-#   env: P (unique prefix, at most 8 characters), DIR (working folder), IGDV1 (1: describe as IGD:1)
+# usage: router_netns.sh up|down|stop-daemon|block-http|silence pcp|all|rules OUT|
+#                        run NS OUT PROGRAM [ARGS...]
+#   env: P (unique prefix, at most 8 characters), DIR (working folder), IGDV1 (1: describe as IGD:1),
+#        UPNP and NATPMP (yes|no: the daemon answers UPnP, and NAT-PMP with PCP), MIN_LIFETIME
+#        (the shortest PCP lifetime it grants, seconds), IPV6 (yes: the LAN also has the
+#        prefix 2a02:77::/64, the PCs 2a02:77::10 and ::11 routing by the router's fe80::1, and
+#        the daemon opens its IPv6 firewall)
 set -u
 P=${P:?} DIR=${DIR:?}
-IGDV1=${IGDV1:-0}
+IGDV1=${IGDV1:-0} UPNP=${UPNP:-yes} NATPMP=${NATPMP:-no} MIN_LIFETIME=${MIN_LIFETIME:-120}
+IPV6=${IPV6:-no}
 HTTP_PORT=5555
 
 up() {
@@ -30,6 +36,17 @@ up() {
   ip -n ${P}rt addr add 192.168.77.1/24 dev lan0
   ip -n ${P}rt addr add 11.0.0.2/24 dev wan0 && ip -n ${P}rt link set wan0 up
   ip -n ${P}wan addr add 11.0.0.1/24 dev eth0 && ip -n ${P}wan link set eth0 up
+  if [ "$IPV6" = yes ]; then
+    # Without duplicate address detection, so the addresses are usable at once.
+    ip -n ${P}rt addr add fe80::1/64 dev lan0 nodad && ip -n ${P}rt addr add 2a02:77::1/64 dev lan0 nodad
+    ip -n ${P}pc addr add 2a02:77::10/64 dev eth0 nodad
+    ip -n ${P}pc2 addr add 2a02:77::11/64 dev eth0 nodad
+    for n in pc pc2; do ip -n ${P}$n -6 route add default via fe80::1 dev eth0 || return 1; done
+    ip -n ${P}rt addr add 2a02:11::2/64 dev wan0 nodad
+    ip -n ${P}wan addr add 2a02:11::1/64 dev eth0 nodad
+    ip -n ${P}rt -6 route add default via 2a02:11::1 || return 1
+    ip netns exec ${P}rt sysctl -qw net.ipv6.conf.all.forwarding=1
+  fi
   # The daemon takes the WAN interface from the default route.
   ip -n ${P}rt route add default via 11.0.0.1
   ip netns exec ${P}rt sysctl -qw net.ipv4.ip_forward=1
@@ -63,9 +80,10 @@ NFT
 ext_ifname=wan0
 listening_ip=lan0
 http_port=$HTTP_PORT
-enable_upnp=yes
-enable_natpmp=no
-ipv6_disable=yes
+enable_upnp=$UPNP
+enable_natpmp=$NATPMP
+min_lifetime=$MIN_LIFETIME
+$([ "$IPV6" = yes ] && printf 'ipv6_disable=no\next_ifname6=wan0' || echo ipv6_disable=yes)
 secure_mode=yes
 system_uptime=yes
 notify_interval=60
@@ -77,17 +95,39 @@ force_igd_desc_v1=$([ "$IGDV1" = 1 ] && echo yes || echo no)
 allow 1024-65535 192.168.77.0/24 1024-65535
 deny 0-65535 0.0.0.0/0 0-65535
 CONF
+  # The daemon refuses to run with nothing to serve: that router is one without the daemon.
+  if [ "$UPNP" = no ] && [ "$NATPMP" = no ]; then return 0; fi
   # -d keeps it in the foreground, logging to stderr; the pid file says when it is ready.
   setsid ip netns exec ${P}rt /usr/sbin/miniupnpd -d -f "$DIR/miniupnpd.conf" \
     -P "$DIR/miniupnpd.pid" </dev/null >"$DIR/miniupnpd.log" 2>&1 &
   for _ in $(seq 100); do [ -s "$DIR/miniupnpd.pid" ] && break; sleep 0.05; done
   [ -s "$DIR/miniupnpd.pid" ] || { cat "$DIR/miniupnpd.log"; return 1; }
-  # Ready once its HTTP port answers.
+  # Ready once its HTTP port answers, or its NAT-PMP/PCP port is bound.
   for _ in $(seq 100); do
-    ip netns exec ${P}pc bash -c "exec 3<>/dev/tcp/192.168.77.1/$HTTP_PORT" 2>/dev/null && return 0
+    if [ "$UPNP" = yes ]; then
+      ip netns exec ${P}pc bash -c "exec 3<>/dev/tcp/192.168.77.1/$HTTP_PORT" 2>/dev/null &&
+        return 0
+    else
+      [ -n "$(ip netns exec ${P}rt ss -Huln sport = :5351)" ] && return 0
+    fi
     sleep 0.05
   done
   return 1
+}
+
+# The router drops, without a word, PCP requests (version 2; "pcp") or everything to the
+# NAT-PMP/PCP port ("all"), as a router behind a firewall might.
+silence() {
+  local match="udp dport 5351"
+  [ "$1" = pcp ] && match="$match @th,64,8 2"
+  ip netns exec ${P}rt nft -f - <<NFT
+table inet silence {
+  chain input {
+    type filter hook input priority -10; policy accept;
+    $match drop
+  }
+}
+NFT
 }
 
 stop_daemon() {
@@ -122,13 +162,15 @@ case "${1:-}" in
   down) down ;;
   stop-daemon) stop_daemon ;;
   block-http) block_http ;;
+  silence) silence "$2" ;;
+  rules) ip netns exec ${P}rt nft list chain inet filter miniupnpd >"$2" 2>&1 ;;
   run)
     ns=$2 out=$3
     shift 3
     ip netns exec ${P}$ns "$@" >"$out" 2>&1
     ;;
   *)
-    sed -n '2,9p' "$0"
+    sed -n '2,13p' "$0"
     exit 2
     ;;
 esac

@@ -9,41 +9,16 @@ if [ ! -x "$linux_net" ]; then
   echo "skipped: no Linux quintora_net at $linux_net (build the Linux side first)"
   exit 77
 fi
-for tool in Xvfb xwininfo xdotool import convert python3; do
+for tool in xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-work=$(mktemp -d)
-# A prefix of its own: Wine's desktop process of a prefix keeps the display it started on, and
-# the other tests' prefix has none.
-prefix=$work/prefix
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
-  WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=wine_desktop.sh
+source "$(dirname "$0")/wine_desktop.sh"
 
-# Polls up to 90 seconds (a new Wine prefix takes a while) for the command to succeed.
-wait_until() {
-  for _ in $(seq 900); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-setsid Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_until test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
-export XDG_RUNTIME_DIR=$work
-
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_port)
 setsid "$linux_net" --test-host --port "$port" --name Host >"$work/host.log" 2>&1 &
 pids+=($!)
-wait_until bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null
+wait_until listening "$port"
 
 "$wine_run" "$prefix" "$net_exe" --join "127.0.0.1:$port" --name "Wine player" \
   >"$work/join.log" 2>&1 &

@@ -7,6 +7,13 @@
 #   ScalesWithTheSystemDpi: at 144 dots per inch the window and its pages are 1.5 times as big.
 #   WatchesTheGameWhileHidden: "Play" starts quintora.exe from the launcher's folder and hides
 #     the window; when the game ends with 3 the window comes back with the red notice.
+#   OwnChooserInstalls: without the system's file dialog (comdlg32 taken away) "Install from
+#     disc image..." shows the launcher's own chooser, which takes a typed path and installs a
+#     generated disc image (named in upper case).
+#   SleepsFocusesAndScrolls: idle, the window draws nothing (its processor share is printed);
+#     after Ctrl+Page Down, Space changes nothing (the Host page's disabled "Open lobby" has the
+#     focus); the Host page with the game-files panel scrolls to "Open lobby" with the wheel;
+#     Ctrl let go right after Page Up in one batch still counts as Ctrl+Page Up.
 #   launcher_window.sh CHECK WINE_RUN WINE_PREFIX LAUNCHER_EXE TIMED_GAME_EXE SCREENSHOTS
 set -euo pipefail
 check=$1 wine_run=$2 prefix=$3 exe=$4 game_exe=$5 screenshots=$6
@@ -61,6 +68,11 @@ for face in DejaVuSans:segoeui DejaVuSans-Bold:segoeuib; do
 done
 end_wine
 
+# The Windows form of a path (Wine shows the Linux root as drive Z:).
+winepath_of() {
+  printf 'Z:%s' "${1//\//\\}"
+}
+
 folder=$work/Quintora
 mkdir -p "$folder" "$work/elsewhere"
 cp "$exe" "$folder/launcher.exe"
@@ -69,7 +81,13 @@ if [ "$check" = WatchesTheGameWhileHidden ]; then
   mkdir "$folder/game"
   for name in default.xex data.big movies.big movies2.big music.big; do echo x >"$folder/game/$name"; done
 fi
-(cd "$work/elsewhere" &&
+overrides=
+if [ "$check" = OwnChooserInstalls ]; then
+  overrides=comdlg32=
+  "$wine_run" "$prefix" "$(dirname "$exe")/discgen.exe" "$(winepath_of "$work/Disc Image.ISO")" \
+    >"$work/discgen.out" 2>&1 || fail "discgen: $(cat "$work/discgen.out")"
+fi
+(cd "$work/elsewhere" && QUINTORA_WINE_OVERRIDES=$overrides \
   QUINTORA_STANDIN_EXIT_AFTER=4 QUINTORA_STANDIN_EXIT_CODE=3 exec "$wine_run" "$prefix" "$folder/launcher.exe") \
   </dev/null >"$work/launcher.out" 2>&1 &
 launcher=$!
@@ -142,6 +160,15 @@ click() {
   xdotool mousemove --window "$window" "$1" "$2" sleep 0.3 click 1 2>/dev/null || true
 }
 
+# Waits up to 5 s for the launcher's settings to hold page N (with CR LF).
+saved_page() {
+  for _ in $(seq 50); do
+    grep -q "^page = $1"$'\r$' "$folder/launcher.toml" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The share of the notice's red text in the line where a notice shows.
 notice_red() {
   convert "$1" -crop 620x26+286+30 +repage -fx 'r > 0.47 && g < 0.35 && b < 0.35 ? 1 : 0' \
@@ -181,6 +208,78 @@ if [ "$check" = WatchesTheGameWhileHidden ]; then
   exit 0
 fi
 
+if [ "$check" = OwnChooserInstalls ]; then
+  for _ in $(seq 10); do
+    click 400 209  # "Install from disc image..."
+    sleep 1
+    import -window "$window" "$screenshots/launcher_under_wine_own_chooser.png"
+    # The chooser in the page's place: the game-files panel's pink is gone.
+    panel=$(colour "300x20+300+120" "$screenshots/launcher_under_wine_own_chooser.png")
+    holds 'g > 0.93' "$panel" && break
+  done
+  holds 'g > 0.93' "$panel" || fail "no chooser ($screenshots/launcher_under_wine_own_chooser.png)"
+  xdotool key ctrl+a type --delay 30 "$(winepath_of "$work/Disc Image.ISO")" 2>/dev/null
+  xdotool key Return 2>/dev/null
+  for _ in $(seq 100); do
+    [ -f "$folder/game/music.big" ] && break
+    sleep 0.2
+  done
+  [ -f "$folder/game/music.big" ] || fail "nothing installed: $(ls -R "$folder")"
+  sleep 1
+  import -window "$window" "$screenshots/launcher_under_wine_installed.png"
+  echo "passed: the own chooser installed the image ($screenshots/launcher_under_wine_own_chooser.png)"
+  exit 0
+fi
+
+if [ "$check" = SleepsFocusesAndScrolls ]; then
+  # The Windows program's own process (under Wine it is a Linux process of its own name).
+  pid=$(pgrep -f "^[^ ]*$folder/launcher.exe" | head -n 1 || true)
+  [ -n "$pid" ] || pid=$(pgrep -f "$folder/launcher.exe" | tail -n 1)
+  ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+  sleep 1
+  before=$(ticks "$pid")
+  sleep 5
+  after=$(ticks "$pid")
+  awk -v t=$((after - before)) 'BEGIN { printf "launcher.exe visible and idle: %.3f of one core over 5 s\n", t / 100 / 5 }'
+  for _ in $(seq 10); do
+    click 600 590
+    xdotool key ctrl+Next 2>/dev/null || true
+    for _ in $(seq 20); do
+      grep -q $'^page = 1\r$' "$folder/launcher.toml" 2>/dev/null && break 2
+      sleep 0.1
+    done
+  done
+  grep -q $'^page = 1\r$' "$folder/launcher.toml" || fail "Ctrl+Page Down saved nothing"
+  saved=$(cat "$folder/launcher.toml")
+  xdotool key space 2>/dev/null || true
+  sleep 1
+  [ "$(cat "$folder/launcher.toml")" = "$saved" ] || fail "Space after the page switch changed: $(cat "$folder/launcher.toml")"
+  import -window "$window" "$screenshots/launcher_under_wine_host.png"
+  # Still the Host page (scrolled to the focused button): the game-files panel's pink.
+  panel=$(colour "300x20+300+80" "$screenshots/launcher_under_wine_host.png")
+  holds 'r > 0.97 && g > 0.89 && g < 0.94 && b > 0.88 && b < 0.93' "$panel" ||
+    fail "no game-files panel after Space ($panel, $screenshots/launcher_under_wine_host.png)"
+  # "Open lobby" (pale red, disabled) comes into view with the wheel.
+  xdotool mousemove --window "$window" 600 400 click --repeat 8 --delay 50 5 2>/dev/null || true
+  sleep 1
+  import -window "$window" "$screenshots/launcher_under_wine_host_scrolled.png"
+  button=$(colour "180x30+734+550" "$screenshots/launcher_under_wine_host_scrolled.png")
+  holds 'r > 0.8 && r - g > 0.25 && r - b > 0.25' "$button" ||
+    fail "Open lobby not reached ($button, $screenshots/launcher_under_wine_host_scrolled.png)"
+  # Ctrl held since an earlier frame and let go right after Page Up, all in one batch of
+  # messages (the program is paused while they queue): Page Up still counts with Ctrl.
+  xdotool keydown ctrl 2>/dev/null || true
+  sleep 0.5
+  kill -STOP "$pid"
+  xdotool keydown Prior keyup ctrl keyup Prior 2>/dev/null || true
+  sleep 0.3
+  kill -CONT "$pid"
+  saved_page 0 ||
+    fail "Page Up with Ctrl let go in the same batch did not count: $(cat "$folder/launcher.toml")"
+  echo "passed: idle, focus after a page switch, the Host page scrolls, quick Ctrl+Page Up ($screenshots/launcher_under_wine_host_scrolled.png)"
+  exit 0
+fi
+
 [ ! -e "$folder/launcher.toml" ] || fail "settings saved before any change"
 for _ in $(seq 10); do
   click 600 590
@@ -204,11 +303,7 @@ import -window "$window" "$screenshots/launcher_under_wine_page1.png"
 
 # Two presses at once, both seen: page 3.
 xdotool key --delay 0 ctrl+Next ctrl+Next
-for _ in $(seq 50); do
-  grep -q $'^page = 3\r$' "$folder/launcher.toml" && break
-  sleep 0.1
-done
-grep -q $'^page = 3\r$' "$folder/launcher.toml" ||
+saved_page 3 ||
   fail "two quick presses did not reach page 3: $(od -c "$folder/launcher.toml")"
 
 # Again each 3 seconds while the window is there: on a loaded machine a key can come before

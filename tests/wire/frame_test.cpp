@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "netplay/wire/little_endian.h"
+#include "platform/clock.h"
 
 namespace netplay {
 namespace {
@@ -86,6 +88,56 @@ TEST(Frame, AnnouncedLengthIsNotAllocatedBeforeTheBytesArrive) {
   Message m;
   EXPECT_EQ(ReadFrame(p.b, &m), ReadStatus::kClosed);
   EXPECT_LE(m.payload.capacity(), 65536u);
+}
+
+// The time limit covers the whole frame: a peer that keeps sending a byte now and then is cut
+// at the limit all the same. The size limit refuses at the header.
+TEST(Frame, LimitsCoverTheWholeFrame) {
+  struct Case {
+    const char* what;
+    uint32_t announced;
+    int byte_every_ms;  // 0: the whole frame at once
+    FrameLimits limits;
+    ReadStatus expected;
+  };
+  const Case cases[] = {
+      {"trickled past the limit", 20, 40, {kMaxPayload, 300}, ReadStatus::kTimedOut},
+      {"trickled within the limit", 3, 20, {kMaxPayload, 2000}, ReadStatus::kOk},
+      {"at once within the limit", 100, 0, {kMaxPayload, 300}, ReadStatus::kOk},
+      {"at the size limit", 1024, 0, {1024, 2000}, ReadStatus::kOk},
+      {"past the size limit", 1025, 0, {1024, 2000}, ReadStatus::kTooLarge},
+      {"size limit above the largest payload",
+       kMaxPayload + 1,
+       0,
+       {kMaxPayload + 9, -1},
+       ReadStatus::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    Pair p;
+    std::atomic<bool> done{false};
+    const bool whole = c.announced <= 65536;
+    std::vector<uint8_t> frame = Header(c.announced, 20);
+    if (whole) frame.resize(frame.size() + c.announced, 'x');
+    std::thread writer([&] {
+      if (c.byte_every_ms == 0) {
+        SendAll(p.a, frame.data(), frame.size());
+        return;
+      }
+      for (size_t i = 0; i < frame.size() && !done; ++i) {
+        SendAll(p.a, &frame[i], 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.byte_every_ms));
+      }
+    });
+    Message m;
+    const int64_t start = platform::MonotonicMillis();
+    EXPECT_EQ(ReadFrame(p.b, &m, c.limits), c.expected) << c.what;
+    if (c.expected == ReadStatus::kTimedOut) {
+      EXPECT_LT(platform::MonotonicMillis() - start, c.limits.within_ms + 1000) << c.what;
+    }
+    done = true;
+    p.a.Shutdown();
+    writer.join();
+  }
 }
 
 TEST(Frame, ShutdownWakesABlockedRead) {

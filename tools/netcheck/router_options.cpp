@@ -10,15 +10,16 @@ namespace netcheck {
 
 namespace {
 
-std::optional<uint16_t> ParsePort(const std::string& text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  uint32_t port = 0;
+// A decimal number in 1..highest.
+std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t highest) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  uint32_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<uint32_t>(c - '0');
+    n = n * 10 + static_cast<uint32_t>(c - '0');
   }
-  if (port == 0 || port > 65535) return std::nullopt;
-  return static_cast<uint16_t>(port);
+  if (n == 0 || n > highest) return std::nullopt;
+  return n;
 }
 
 // The address the launcher would map for: adapters that are up and not loopback, addresses
@@ -35,18 +36,31 @@ std::string FirstLocalAddress() {
 
 }  // namespace
 
-bool ParseRouterOptions(const std::vector<std::string>& args, bool allow_no_open,
+bool ParseRouterOptions(const std::vector<std::string>& args, bool mapping_options,
                         RouterOptions* options) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--port" && i + 1 < args.size()) {
-      const std::optional<uint16_t> port = ParsePort(args[++i]);
+    const bool has_value = i + 1 < args.size();
+    if (args[i] == "--port" && has_value) {
+      const std::optional<uint32_t> port = ParseNumber(args[++i], 65535);
       if (!port) return false;
-      options->port = *port;
-    } else if (args[i] == "--internal" && i + 1 < args.size()) {
+      options->port = static_cast<uint16_t>(*port);
+    } else if (args[i] == "--internal" && has_value) {
       options->internal_address = args[++i];
       if (!platform::ParseIpv4(options->internal_address)) return false;
-    } else if (args[i] == "--no-open" && allow_no_open) {
+    } else if (args[i] == "--no-open" && mapping_options) {
       options->open = false;
+    } else if (args[i] == "--method" && has_value && mapping_options) {
+      const std::optional<netplay::MethodChoice> method = netplay::ParseMethodChoice(args[++i]);
+      if (!method) return false;
+      options->method = *method;
+    } else if (args[i] == "--lifetime" && has_value && mapping_options) {
+      const std::optional<uint32_t> lifetime = ParseNumber(args[++i], 86400 * 7);
+      if (!lifetime) return false;
+      options->lifetime = *lifetime;
+    } else if (args[i] == "--hold" && has_value && mapping_options) {
+      const std::optional<uint32_t> hold = ParseNumber(args[++i], 86400);
+      if (!hold) return false;
+      options->hold_seconds = static_cast<int>(*hold);
     } else {
       return false;
     }

@@ -5,16 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "reach/portmap/port_mapping.h"
+
 namespace netcheck {
 
 struct RouterOptions {
   uint16_t port = 0;
   std::string internal_address;  // the first local address when not given
   bool open = true;
+  netplay::MethodChoice method = netplay::MethodChoice::kAuto;
+  uint32_t lifetime = netplay::kPortControlLifetime;
+  int hold_seconds = 0;
 };
 
-// --port P [--internal IP], and --no-open when allow_no_open. False on a usage error.
-bool ParseRouterOptions(const std::vector<std::string>& args, bool allow_no_open,
+// --port P [--internal IP], and with mapping_options also --no-open, --method M,
+// --lifetime S and --hold S. False on a usage error.
+bool ParseRouterOptions(const std::vector<std::string>& args, bool mapping_options,
                         RouterOptions* options);
 
 }  // namespace netcheck

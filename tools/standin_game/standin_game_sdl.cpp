@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/settings.h"
+#include "launcher/settings/settings.h"
 #include "netplay/lobby/lobby_info.h"
 #include "netplay/stream/host.h"
 #include "platform/clock.h"

@@ -1,0 +1,207 @@
+// Opening, leaving and starting a lobby, and the online work done every frame before drawing.
+#include <imgui.h>
+
+#include <future>
+
+#include "launcher/launcher.h"
+#include "launcher/online/local_addresses.h"
+#include "launcher/online/search_rhythm.h"
+#include "launcher/pages/page_keys.h"
+#include "netplay/lobby/search_lan.h"
+#include "reach/dht/find_public_lobbies.h"
+#include "reach/portmap/port_mapping.h"
+#include "reach/upnp/router_thread.h"
+
+namespace launcher {
+
+void Launcher::OpenLobby() {
+  const uint16_t port = static_cast<uint16_t>(settings.net_port);
+  const std::string name =
+      settings.lobby_name.empty() ? settings.net_name + "'s game" : settings.lobby_name;
+  std::string error;
+  online.responder.reset();
+  online.host = netplay::CreateLobbyHost(port, name, settings.net_name, &error);
+  if (!online.host) {
+    notice.Set("Couldn't open the lobby: " + error + ".", true);
+    return;
+  }
+  netplay::LobbyHost* host = online.host.get();
+  online.responder = netplay::CreateDiscoveryResponder(
+      [host, port] { return netplay::DescribeLobby(host->GetState(), port); });
+  notice.Clear();
+  online.chat_lines_seen = 0;
+  focus_request = ImGui::GetIO().NavVisible;
+  if (settings.public_lobby) {
+    if (online.announcer) online.announcer->Stop();
+    online.announcer = netplay::StartPublicAnnouncer(port);
+  }
+  online.local_addresses = LocalAddresses(platform::ListIpv4Adapters());
+  online.ipv6_addresses = platform::ListGlobalIpv6Addresses();
+  if (!online.local_addresses.empty()) StartRouterJob(port);
+}
+
+void Launcher::StartRouterJob(uint16_t port) {
+  online.router_result.reset();
+  online.mapped_address = online.local_addresses.front();
+  if (settings.upnp) online.mapped_port = port;
+  // The job runs on a router thread (counted, one at a time); its result reaches the slot
+  // through a promise.
+  auto promise = std::make_shared<std::promise<netplay::RouterPort>>();
+  auto record = std::make_shared<RouterJobRecord>();
+  online.router_record = record;
+  netplay::StartRouterThread(
+      [record, port, address = online.mapped_address, open = settings.upnp,
+       ipv6 = online.ipv6_addresses.empty() ? "" : online.ipv6_addresses.front()] {
+        if (record->cancelled) return;
+        netplay::PortMapRequest request;
+        request.port = port;
+        request.internal_address = address;
+        request.open = open;
+        request.ipv6_address = ipv6;
+        record->result = netplay::MapPort(request);
+        record->done = true;
+      },
+      [promise, record] { promise->set_value(record->result); });
+  online.router_job.Start([future = promise->get_future().share()] { return future.get(); });
+}
+
+void Launcher::ReleaseRouterPort() {
+  online.router_job.Abandon();
+  online.router_result.reset();
+  // Ended on the removal's thread: the renewer only waits for the router mutex, which the
+  // removal holds, so the main thread never waits for it.
+  std::shared_ptr<netplay::LeaseRenewer> renewer = std::move(online.renewer);
+  if (renewer) renewer->RequestStop();
+  std::shared_ptr<RouterJobRecord> record = std::move(online.router_record);
+  if (online.mapped_port == 0) return;
+  netplay::StartRouterThread(
+      [port = online.mapped_port, address = online.mapped_address, record, renewer]() mutable {
+        renewer.reset();
+        if (record && !record->done) {
+          record->cancelled = true;  // the mapping job has not run: nothing to remove
+          return;
+        }
+        netplay::UnmapPort(record ? record->result : netplay::RouterPort{}, port, address);
+      });
+  online.mapped_port = 0;
+}
+
+void Launcher::StopPublicListing() {
+  if (online.announcer) online.announcer->Stop();
+  online.announcer.reset();
+}
+
+void Launcher::LeaveLobby() {
+  online.responder.reset();
+  online.host.reset();
+  online.client.reset();
+  StopPublicListing();
+  online.ready = false;
+  online.chat_input.clear();
+  ReleaseRouterPort();
+}
+
+void Launcher::StartHostedGame() {
+  online.responder.reset();
+  online.chat_input.clear();
+  // The window goes on drawing while the lobby tells its joiners and waits for them to leave;
+  // the game starts once the lobby has given up its port.
+  online.starting.Start([host = std::move(online.host)]() mutable {
+    const std::string lobby_name = host->GetState().name;
+    host->StartGame();
+    host.reset();
+    return lobby_name;
+  });
+}
+
+void Launcher::StartHostedProgram(const std::string& lobby_name) {
+  if (StartChild(kGameProgram, GameArgumentList(true, lobby_name, settings.game_folder), true)) {
+    hosting = true;
+  } else {
+    StopPublicListing();
+    ReleaseRouterPort();
+  }
+}
+
+void Launcher::HostedGameEnded() {
+  StopPublicListing();
+  ReleaseRouterPort();
+}
+
+void Launcher::StartJoin(const std::string& address, uint16_t port) {
+  if (online.join.Running()) return;
+  notice.Clear();
+  online.join.Start([address, port, name = settings.net_name] {
+    netplay::JoinResult result;
+    result.client = netplay::ConnectLobby(address, port, name, &result.error, &result.failure);
+    result.address = address;
+    result.port = port;
+    return result;
+  });
+}
+
+void Launcher::CancelJoin() { online.join.Abandon(); }
+
+void Launcher::OnlineFrameWork() {
+  if (auto lobby_name = online.starting.Poll()) StartHostedProgram(*lobby_name);
+  if (auto joined = online.join.Poll()) {
+    if (joined->client) {
+      online.client = std::move(joined->client);
+      online.joined = JoinedLobby{joined->address, joined->port};
+      online.ready = false;
+      online.chat_lines_seen = 0;
+      focus_request = ImGui::GetIO().NavVisible;
+    } else if (joined->failure == netplay::JoinFailure::kInGame) {
+      StartRemoteClient(JoinedLobby{joined->address, joined->port}, 0, 0);
+    } else {
+      notice.Set("Couldn't join: " + joined->error + ".", true);
+    }
+  }
+
+  if (online.client) {
+    std::string message;
+    const netplay::LobbyStatus status = online.client->GetStatus(&message);
+    if (status == netplay::LobbyStatus::Starting) {
+      const int seat = online.client->Seat();
+      online.client.reset();
+      online.ready = false;
+      StartRemoteClient(online.joined, seat, 90);
+    } else if (status == netplay::LobbyStatus::Closed) {
+      online.client.reset();
+      online.ready = false;
+      notice.Set(message, true);
+    }
+  }
+
+  if (auto mapped = online.router_job.Poll()) {
+    online.router_result = std::move(*mapped);
+    online.renewer = netplay::StartLeaseRenewer(*online.router_result, online.mapped_port,
+                                                online.mapped_address);
+  }
+
+  if (settings.page == PageJoinOnline && !online.InLobby()) RunGameSearches();
+}
+
+void Launcher::RunGameSearches() {
+  const double now = ImGui::GetTime();
+  RunSearch(
+      online.public_search, now, &online.last_public_result, 30.0,
+      [this](std::pair<std::vector<netplay::LobbyInfo>, std::string> found) {
+        online.public_list = std::move(found.first);
+        online.public_error = std::move(found.second);
+      },
+      [] {
+        std::pair<std::vector<netplay::LobbyInfo>, std::string> result;
+        result.first = netplay::FindPublicLobbies(result.second);
+        return result;
+      });
+  RunSearch(
+      online.network_search, now, &online.last_network_result, 3.0,
+      [this](std::vector<netplay::LobbyInfo> found) { online.network_list = std::move(found); },
+      [] { return netplay::SearchLan(700); });
+  // The next searches start at their time even when nothing else draws a frame.
+  if (!online.public_search.Running()) DrawAgainIn(online.last_public_result + 30.01 - now);
+  if (!online.network_search.Running()) DrawAgainIn(online.last_network_result + 3.01 - now);
+}
+
+}  // namespace launcher

@@ -1,0 +1,51 @@
+#include "netplay/stream/link_rate.h"
+
+#include <algorithm>
+
+namespace netplay {
+
+void LinkRate::Sample(int64_t now, uint64_t delivered, uint64_t sound, int64_t busy_ns) {
+  if (!started_) {
+    started_ = true;
+    window_start_ = now;
+    window_delivered_ = delivered;
+    window_sound_ = sound;
+    window_busy_ = busy_ns;
+    return;
+  }
+  const int64_t span = now - window_start_;
+  if (span < kLinkWindowNs) return;
+  const uint64_t carried = (delivered - window_delivered_) * 1000000000 / span;
+  const uint64_t sound_rate = (sound - window_sound_) * 1000000000 / span;
+  const bool congested = (busy_ns - window_busy_) * 1000 >= span * kCongestedBusyPerMille;
+  window_start_ = now;
+  window_delivered_ = delivered;
+  window_sound_ = sound;
+  window_busy_ = busy_ns;
+
+  // One congested window after a calm one may be a hiccup of the line: it cuts the rate only
+  // down to what the calm window carried; a second one in a row cuts it to what it measures.
+  const uint64_t measured =
+      congested && !last_congested_ ? std::max(carried, last_carried_) : carried;
+  last_congested_ = congested;
+  last_carried_ = carried;
+  uint64_t video;
+  if (congested) {
+    carried_ = measured;
+    const uint64_t usable = measured * kLinkSharePerMille / 1000;
+    video = usable > sound_rate ? (usable - sound_rate) * 8 : 0;
+    video = std::min<uint64_t>(video, video_);
+  } else {
+    video = uint64_t{video_} * kProbePerMille / 1000;
+  }
+  video_ = static_cast<uint32_t>(std::clamp<uint64_t>(video, kLeastBitRate, ceiling_));
+}
+
+uint64_t LinkRate::InFlightAllowance(int64_t round_trip_ns) const {
+  if (carried_ == 0 || round_trip_ns <= 0 || round_trip_ns > 10 * kLinkWindowNs) return 0;
+  const uint64_t bytes =
+      carried_ * static_cast<uint64_t>(round_trip_ns + kMostNetworkQueueNs) / 1000000000;
+  return std::max(bytes, kLeastInFlight);
+}
+
+}  // namespace netplay

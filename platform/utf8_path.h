@@ -1,0 +1,19 @@
+// UTF-8 texts as std::filesystem paths and back, the same on every OS (on Windows the plain
+// std::string forms would use the ANSI code page).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+inline std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string PathUtf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// Keeps a router mapping that has a lifetime alive, and its IPv6 mapping: renews each at half
+// its lifetime, by the protocol that made it, until stopped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "reach/upnp/router_port.h"
+
+namespace netplay {
+
+class LeaseRenewer {
+ public:
+  // Stops and joins the thread. It never waits on the network unless a renewal is under way,
+  // and none is while the caller holds the router mutex.
+  virtual ~LeaseRenewer() = default;
+  // Asks the thread to end, without waiting.
+  virtual void RequestStop() = 0;
+};
+
+// Renewals run on a thread of the renewer's own, each under the router mutex. Nothing (null)
+// when neither mapping is open with a lifetime.
+std::unique_ptr<LeaseRenewer> StartLeaseRenewer(const RouterPort& mapping, uint16_t port,
+                                                const std::string& internal_address);
+
+}  // namespace netplay

@@ -1,0 +1,106 @@
+// The link rate estimate on a fake clock: a link fed by a sender sampled every 10 ms.
+#include "netplay/stream/link_rate.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "netplay/stream/video_encoder.h"
+
+namespace netplay {
+namespace {
+
+struct Phase {
+  int64_t ms;
+  uint64_t carried_bits;  // per second, sound included
+  uint64_t sound_bits;    // per second
+  int64_t busy_per_mille;
+};
+
+struct Fed {
+  LinkRate rate{kStreamBitRate};
+  int64_t now = 0, busy = 0;
+  uint64_t delivered = 0, sound = 0;
+
+  void Run(const Phase& p) {
+    for (int64_t t = 0; t < p.ms; t += 10) {
+      rate.Sample(now, delivered, sound, busy);
+      now += 10000000;
+      delivered += p.carried_bits / 8 / 100;
+      sound += p.sound_bits / 8 / 100;
+      busy += 10000000 * p.busy_per_mille / 1000;
+    }
+    rate.Sample(now, delivered, sound, busy);
+  }
+};
+
+constexpr uint64_t kSound = 1536000;
+
+TEST(LinkRate, FollowsWhatACongestedLinkCarriesAndProbesUpWhenItKeepsUp) {
+  struct Case {
+    const char* name;
+    std::vector<Phase> phases;
+    uint32_t low, high;  // the picture bit rate at the end
+  } cases[] = {
+      {"a link that keeps up leaves the ceiling",
+       {{3000, 2000000, kSound, 0}},
+       kStreamBitRate,
+       kStreamBitRate},
+      // 95% of 3 Mbit/s minus the sound.
+      {"a congested 3 Mbit/s link", {{2000, 3000000, kSound, 600}}, 1290000, 1340000},
+      {"a link that barely carries the sound gets the least rate",
+       {{2000, 1600000, kSound, 900}},
+       kLeastBitRate,
+       kLeastBitRate},
+      {"waiting under a quarter of the time is not congestion",
+       {{2000, 3000000, kSound, 200}},
+       kStreamBitRate,
+       kStreamBitRate},
+      {"half a window does not decide",
+       {{400, 1000000, kSound, 1000}},
+       kStreamBitRate,
+       kStreamBitRate},
+      // From 1.31 Mbit/s, five windows at 5% each.
+      {"it rises step by step once the link keeps up",
+       {{2000, 3000000, kSound, 600}, {2500, 3000000, kSound, 0}},
+       1640000,
+       1720000},
+      {"and reaches the ceiling again",
+       {{2000, 3000000, kSound, 600}, {20000, 3000000, kSound, 0}},
+       kStreamBitRate,
+       kStreamBitRate},
+      // After 2 s carrying 2 Mbit/s calmly, half a second congested at 1 Mbit/s (the line
+      // stalled for a while) cuts only to 95% of 2 Mbit/s minus the sound...
+      {"a hiccup of the line",
+       {{2000, 2000000, kSound, 0}, {500, 1000000, kSound, 800}},
+       330000,
+       370000},
+      // ...a second congested window cuts to what the line carries.
+      {"a line that stays slow",
+       {{2000, 2000000, kSound, 0}, {1000, 1700000, kSound, 800}},
+       kLeastBitRate,
+       kLeastBitRate},
+      {"a congested link never raises the rate",
+       {{2000, 3000000, kSound, 600}, {2000, 6000000, kSound, 600}},
+       1290000,
+       1340000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fed fed;
+    for (const Phase& p : c.phases) fed.Run(p);
+    EXPECT_GE(fed.rate.VideoBitRate(), c.low);
+    EXPECT_LE(fed.rate.VideoBitRate(), c.high);
+  }
+}
+
+TEST(LinkRate, ReportsWhatTheLinkCarriedOnceItWasTheBottleneck) {
+  Fed fed;
+  fed.Run({2000, 8000000, kSound, 0});
+  EXPECT_EQ(fed.rate.BytesPerSecond(), 0u);
+  fed.Run({2000, 2000000, kSound, 500});
+  EXPECT_NEAR(static_cast<double>(fed.rate.BytesPerSecond()), 250000.0, 2500.0);
+}
+
+}  // namespace
+}  // namespace netplay
