@@ -74,7 +74,7 @@ ImFont* Launcher::Font(bool bold, int size) const {
   return fonts.empty() ? nullptr : fonts.rbegin()->second;
 }
 
-void Launcher::AddFont(bool bold, int size, ImFont* font) {
+void Launcher::SetFont(bool bold, int size, ImFont* font) {
   (bold ? bold_fonts_ : regular_fonts_)[size] = font;
 }
 

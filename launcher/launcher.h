@@ -60,19 +60,14 @@ class Launcher {
   // on its page.
   bool PagesLocked() const;
 
-  // Online play: the "Open lobby" action, leaving the lobby (also at exit), the host's start,
-  // a background join, and what the shell does once a hosted game has ended.
+  // Online play: the "Open lobby" action, leaving the lobby (also at exit), the host's start
+  // and a background join.
   void OpenLobby();
   void LeaveLobby();
   void StartHostedGame();
   void StartJoin(const std::string& address, uint16_t port);
   // Forgets a running join from the page; its thread ends on its own and leaves the lobby.
   void CancelJoin();
-  void HostedGameEnded();
-  // Starts the game once the lobby's start is over.
-  void StartHostedProgram(const std::string& lobby_name);
-  // Forgets the router job and removes a mapping in place, on a router thread.
-  void ReleaseRouterPort();
 
   // Drawing on demand (the window sleeps while nothing changes). Pages ask for a frame at a
   // later time (a search's next start, a progress bar); the shell sleeps until the earliest of
@@ -86,7 +81,7 @@ class Launcher {
 
   // A font of the given pixel size (before DPI scale); the shell loads every size the pages use.
   ImFont* Font(bool bold, int size) const;
-  void AddFont(bool bold, int size, ImFont* font);
+  void SetFont(bool bold, int size, ImFont* font);
   // The pages' building blocks: a page's title and muted description, a section's title, an
   // empty line of height (before DPI scale), and the page's main button at the column's bottom
   // right, which takes the focus a page switch asked for.
@@ -118,8 +113,16 @@ class Launcher {
   void DrawPage();
   int PageKeyStep() const;
 
+  // The online work done every frame before drawing: finished joins and starts, the joined
+  // lobby's status, the router's answer, the Join page's searches.
   void OnlineFrameWork();
+  // Starts the game once the lobby's start is over.
+  void StartHostedProgram(const std::string& lobby_name);
+  // What ChildEnded does once a hosted game has ended.
+  void HostedGameEnded();
   void StartRouterJob(uint16_t port);
+  // Forgets the router job and removes a mapping in place, on a router thread.
+  void ReleaseRouterPort();
   void StopPublicListing();
 
   std::map<int, ImFont*> regular_fonts_, bold_fonts_;

@@ -35,7 +35,7 @@ class GameFiles {
   double checked_at_ = kLongAgo;
 };
 
-// "Install from disc image..." and "Choose folder...", or the running installation's progress.
+// "Install from disc image..." and "Choose folder...".
 void DrawGameFilesButtons(Launcher& app);
 // The panel at the top of the Play and Host pages while files are missing.
 void DrawGameFilesPanel(Launcher& app);
