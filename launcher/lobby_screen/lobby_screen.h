@@ -22,8 +22,8 @@ class LobbyScreen {
  private:
   void DrawChat(Launcher& app, const std::vector<netplay::ChatLine>& chat, bool waiting_hint);
 
-  // The user interface's frame that last drew the screen: a screen that appears anew starts
-  // with an empty line and scrolls to the chat's end.
+  // The user interface's frame that last drew the screen. A screen that appears anew (a lobby
+  // opened or joined) starts with an empty chat line and scrolls to the chat's end.
   int drawn_frame_ = -1;
   std::string chat_input_;
   size_t chat_lines_seen_ = 0;
