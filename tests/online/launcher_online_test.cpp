@@ -221,7 +221,7 @@ TEST_F(LauncherOnline, OpensALobbyNamedAfterThePlayerAndClosesItForAFailedStart)
   ASSERT_TRUE(FramesUntil([&] { return !app_.online.starting.Running(); }));
   EXPECT_FALSE(app_.online.host);
   EXPECT_FALSE(app_.online.announcer);
-  EXPECT_FALSE(app_.hosting);
+  EXPECT_FALSE(app_.hosting());
   EXPECT_EQ(app_.notice.text.rfind("Couldn't start quintora", 0), 0u) << app_.notice.text;
   Frame();
   EXPECT_TRUE(netplay::SearchLan(300).empty());
