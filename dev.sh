@@ -200,11 +200,12 @@ opus_library() {
   rm -rf "$source"
   mkdir -p build-win/codec-sources
   debian_source opus libopus-dev "$source"
-  # The stack protector would need a libssp that mingw-w64 builds do not link by default.
+  # The stack protector and fortified string calls would need a libssp that programs built with
+  # mingw-w64 do not link: a _FORTIFY_SOURCE of 0 keeps configure from adding its own.
   (cd "$source" &&
     logged ../opus-configure.log ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" \
       --enable-static --disable-shared --disable-doc --disable-extra-programs \
-      --disable-stack-protector &&
+      --disable-stack-protector CFLAGS="-O2 -D_FORTIFY_SOURCE=0" &&
     logged ../opus-make.log make -j "$jobs" && logged ../opus-install.log make install)
   rm -rf build-win/codec-sources
   echo "$stamp" >"$prefix/.opus-built"
