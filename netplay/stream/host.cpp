@@ -5,6 +5,7 @@
 
 #include "netplay/stream/host_encoder.h"
 #include "netplay/stream/host_seats.h"
+#include "netplay/stream/host_sound.h"
 #include "netplay/stream/picture_stream.h"
 #include "netplay/stream/send_queue.h"
 #include "netplay/stream/stream_messages.h"
@@ -19,7 +20,7 @@ namespace {
 class HostImpl final : public Host {
  public:
   explicit HostImpl(const std::string& name)
-      : seats_(name, &streams_), encoder_(&seats_, &streams_) {}
+      : seats_(name, &streams_, sound_.CanSendOpus()), encoder_(&seats_, &streams_) {}
 
   bool Start(uint16_t port, std::string* error) {
     if (!seats_.Listen(port, error)) return false;
@@ -37,9 +38,7 @@ class HostImpl final : public Host {
 
   void SubmitAudio(const int16_t* samples, uint32_t frame_count) override {
     if (frame_count == 0 || seats_.ClientCount() == 0) return;
-    seats_.Broadcast(std::make_shared<const std::vector<uint8_t>>(
-                         EncodeFrame(kAudioChunk, samples, size_t{frame_count} * kAudioFrameBytes)),
-                     OutgoingKind::kSound, false);
+    sound_.Submit(samples, frame_count, &seats_);
   }
 
   Roster GetRoster() override { return seats_.GetRoster(); }
@@ -50,6 +49,7 @@ class HostImpl final : public Host {
   // In this order, so that the encoder thread, which hands pictures to the seats, ends first,
   // and the streams stay until the last connection's threads have ended.
   PictureStreams streams_;
+  HostSound sound_;  // the producer's thread only
   HostSeats seats_;
   HostEncoder encoder_;
 };

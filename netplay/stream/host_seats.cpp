@@ -60,10 +60,14 @@ struct HostSeats::Peer {
   int32_t seat = 0;
   std::thread receiver;
   std::thread sender;
-  std::mutex lock;  // the queue and stop
+  std::mutex lock;  // the queue, stop and sound
   std::condition_variable wake;
   SendQueue queue;
   bool stop = false;
+  // What its sound is sent as; it changes in the queue's order, so no chunk in the new format
+  // goes before the answer that names it.
+  SoundFormat sound = SoundFormat::kPcm;
+  bool offered = false;               // receive thread only: only the first offer is answered
   std::atomic<bool> answered{false};  // its first message was read: no longer a stranger
   std::atomic<bool> active{false};
   std::atomic<bool> finished{false};
@@ -87,8 +91,8 @@ struct HostSeats::Peer {
   }
 };
 
-HostSeats::HostSeats(const std::string& name, PictureStreams* streams)
-    : streams_(*streams), host_name_(CleanPlayerName(name)) {
+HostSeats::HostSeats(const std::string& name, PictureStreams* streams, bool can_send_opus)
+    : streams_(*streams), host_name_(CleanPlayerName(name)), can_send_opus_(can_send_opus) {
   present_[0] = true;
   name_[0] = host_name_;
 }
@@ -235,10 +239,29 @@ void HostSeats::ServeConnection(Peer& peer) {
       const PadState pad = DecodePadState(message.payload.data());
       std::lock_guard<std::mutex> hold(state_lock_);
       pads_[peer.seat] = pad;
+    } else if (message.type == kSoundOffer && !peer.offered) {
+      AnswerSoundOffer(peer, message);
     }
   }
   --seated_count_;
   RemoveSeated(peer);
+}
+
+// The answer goes through the queue like everything else sent to a seated client; it cannot
+// be dropped, and a client gets one, however often it offers.
+void HostSeats::AnswerSoundOffer(Peer& peer, const Message& offer) {
+  peer.offered = true;
+  const SoundFormat format =
+      PickSoundFormat(offer.payload.data(), offer.payload.size(), can_send_opus_);
+  const uint8_t byte = static_cast<uint8_t>(format);
+  const auto answer =
+      std::make_shared<const std::vector<uint8_t>>(EncodeFrame(kSoundChoice, &byte, 1));
+  if (format == SoundFormat::kOpus) ++opus_listeners_;
+  std::lock_guard<std::mutex> hold(peer.lock);
+  peer.sound = format;
+  if (peer.queue.Push(answer, OutgoingKind::kOther, false, platform::MonotonicNanos())) {
+    peer.wake.notify_one();
+  }
 }
 
 void HostSeats::AnswerLauncher(Peer& peer, uint8_t type) {
@@ -283,6 +306,12 @@ void HostSeats::RemoveSeated(Peer& peer) {
     name_[peer.seat].clear();
     pads_[peer.seat] = PadState{};
   }
+  bool opus;
+  {
+    std::lock_guard<std::mutex> hold(peer.lock);
+    opus = peer.sound == SoundFormat::kOpus;
+  }
+  if (opus) --opus_listeners_;
   peer.Stop();
   BroadcastRoster();
 }
@@ -358,13 +387,15 @@ void HostSeats::BroadcastRoster() {
             OutgoingKind::kOther, false);
 }
 
-void HostSeats::Broadcast(const Outgoing& message, OutgoingKind kind, bool keyframe, int stream) {
+void HostSeats::Broadcast(const Outgoing& message, OutgoingKind kind, bool keyframe, int stream,
+                          std::optional<SoundFormat> sound) {
   const int64_t now = platform::MonotonicNanos();
   std::lock_guard<std::mutex> hold(peers_lock_);
   for (auto& peer : peers_) {
     if (!peer->active || peer->finished) continue;
     if (stream >= 0 && peer->stream != stream) continue;
     std::lock_guard<std::mutex> hold_peer(peer->lock);
+    if (sound && peer->sound != *sound) continue;
     if (peer->queue.Push(message, kind, keyframe, now)) peer->wake.notify_one();
     if (peer->queue.TakeKeyframeWish()) streams_[peer->stream].WantKeyframe(false);
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,15 +18,18 @@
 #include "netplay/stream/picture_stream.h"
 #include "netplay/stream/roster.h"
 #include "netplay/stream/send_queue.h"
+#include "netplay/stream/sound_messages.h"
 #include "netplay/stream/stream_messages.h"
+#include "netplay/wire/frame.h"
 #include "platform/socket.h"
 
 namespace netplay {
 
 class HostSeats {
  public:
-  // Clients' keyframe wishes go to *streams, which outlives the seats.
-  HostSeats(const std::string& name, PictureStreams* streams);
+  // Clients' keyframe wishes go to *streams, which outlives the seats. can_send_opus: whether a
+  // client that offers Opus is given it.
+  HostSeats(const std::string& name, PictureStreams* streams, bool can_send_opus);
   // Stops accepting, then ends every connection and its threads.
   ~HostSeats();
   HostSeats(const HostSeats&) = delete;
@@ -41,8 +45,11 @@ class HostSeats {
   void SetInfoHandler(Host::InfoHandler handler);
 
   // Queues a message for the seated clients. Pictures go to the clients of one stream only;
-  // stream -1 means every client.
-  void Broadcast(const Outgoing& message, OutgoingKind kind, bool keyframe, int stream = -1);
+  // stream -1 means every client. Sound in a format goes to the clients sent that format.
+  void Broadcast(const Outgoing& message, OutgoingKind kind, bool keyframe, int stream = -1,
+                 std::optional<SoundFormat> sound = std::nullopt);
+  // Seated clients that chose Opus (may be a moment behind).
+  int32_t OpusListeners() const { return opus_listeners_.load(); }
   // Moves clients between the picture streams as their links allow; returns each stream's
   // bit rate and whether anyone watches it.
   std::array<uint32_t, kPictureStreamCount> PlanStreams(
@@ -58,6 +65,7 @@ class HostSeats {
   void ServeConnection(Peer& peer);
   void AnswerLauncher(Peer& peer, uint8_t type);
   std::string TakeSeat(Peer& peer, const Hello& hello);
+  void AnswerSoundOffer(Peer& peer, const Message& offer);
   void RemoveSeated(Peer& peer);
   void SendLoop(Peer& peer);
   void BroadcastRoster();
@@ -69,6 +77,8 @@ class HostSeats {
   std::atomic<bool> stop_{false};
   std::thread accept_thread_;
   std::atomic<int32_t> seated_count_{0};
+  const bool can_send_opus_;
+  std::atomic<int32_t> opus_listeners_{0};
 
   // Lock order: roster_order_lock_ first; then either state_lock_ or peers_lock_, never both;
   // a peer's own lock last, and only under peers_lock_ or alone. None is held across a socket

@@ -551,11 +551,13 @@ TEST(ClientWithHost, PlaysThroughTheRealHost) {
     host->SubmitVideo(picture.data(), 641, 361, 641 * 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(34));
   }
-  std::vector<int16_t> sound(1600, -3);
-  host->SubmitAudio(sound.data(), 800);
+  // The pair takes Opus: two whole frames of 10 ms come out as one chunk.
+  std::vector<int16_t> sound(1920, -3);
+  host->SubmitAudio(sound.data(), 960);
   events.WaitUntil([](const auto& seen) {
-    return std::find(seen.begin(), seen.end(), "audio 800") != seen.end();
+    return std::find(seen.begin(), seen.end(), "audio 960") != seen.end();
   });
+  EXPECT_EQ(client->Stats().sound_format, SoundFormat::kOpus);
   PadState seen;
   ASSERT_TRUE(host->GetInput(3, &seen));
   EXPECT_EQ(seen, pad);
@@ -566,7 +568,7 @@ TEST(ClientWithHost, PlaysThroughTheRealHost) {
   int frames = 0, audio = 0;
   for (const auto& line : log) {
     frames += line == "frame 640x360";
-    audio += line == "audio 800";
+    audio += line == "audio 960";
   }
   EXPECT_GE(frames, 20);
   EXPECT_EQ(audio, 1);
