@@ -158,7 +158,11 @@ int main(int argc, char** argv) {
       "remote play over emulated lines, %d s per case; lag = submit to shown (pictures), A held to "
       "tone heard (snd); ms unless named; lag1/3, lag3/3: p50 over the first and last third; "
       "sound %s%s\n",
-      seconds, opus ? "Opus" : "PCM", geteuid() == 0 ? "" : " (not root: lines skipped)");
+      seconds,
+      opus ? "Opus (the snd and chunks columns read codes carried in the samples, which a lossy "
+             "codec does not keep: they do not apply)"
+           : "PCM",
+      geteuid() == 0 ? "" : " (not root: lines skipped)");
   for (int r = 0; r < repeat; ++r) {
     if (repeat > 1) std::printf("== run %d of %d\n", r + 1, repeat);
     for (const Case& c : Cases()) {

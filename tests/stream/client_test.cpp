@@ -295,6 +295,14 @@ struct Seated {
     client = std::move(r.client);
     EXPECT_TRUE(client) << r.error;
   }
+
+  // The client's first message after its Welcome.
+  Message ReadOffer() {
+    Message offer;
+    EXPECT_TRUE(ReadMessage(host_end, &offer));
+    EXPECT_EQ(offer.type, kSoundOffer);
+    return offer;
+  }
 };
 
 TEST(ClientReceive, MessagesReachTheCallbacksInOrder) {
@@ -445,10 +453,7 @@ TEST(ClientLink, DeadLineIsReported) {
 TEST(ClientSound, HostThatIgnoresTheOfferIsPlayedAsPcm) {
   Seated seated;
   ASSERT_TRUE(seated.client);
-  Message offer;
-  ASSERT_TRUE(ReadMessage(seated.host_end, &offer));
-  EXPECT_EQ(offer.type, kSoundOffer);
-  EXPECT_EQ(offer.payload, EncodeSoundOffer({SoundFormat::kOpus}));
+  EXPECT_EQ(seated.ReadOffer().payload, EncodeSoundOffer({SoundFormat::kOpus}));
   std::string error;
   SoundPacker packer(CreateAudioEncoder(&error));
   std::vector<std::vector<uint8_t>> opus;
@@ -474,9 +479,7 @@ TEST(ClientSound, HostThatIgnoresTheOfferIsPlayedAsPcm) {
 TEST(ClientSound, ChosenOpusIsDecoded) {
   Seated seated;
   ASSERT_TRUE(seated.client);
-  Message offer;
-  ASSERT_TRUE(ReadMessage(seated.host_end, &offer));
-  ASSERT_EQ(offer.type, kSoundOffer);
+  seated.ReadOffer();
   Send(seated.host_end, kSoundChoice, {static_cast<uint8_t>(SoundFormat::kOpus)});
   std::string error;
   SoundPacker packer(CreateAudioEncoder(&error));

@@ -457,6 +457,14 @@ std::vector<int16_t> SoundChunk(int index) {
   return sound;
 }
 
+// Sends the offer and returns the host's answer (empty when none came).
+std::optional<SoundFormat> Offer(RawPeer& peer, const std::vector<uint8_t>& offer) {
+  EXPECT_TRUE(peer.Send(kSoundOffer, offer));
+  const auto choice = peer.ReadType(kSoundChoice);
+  if (!choice) return std::nullopt;
+  return ParseSoundChoice(choice->payload.data(), choice->payload.size());
+}
+
 // A client of the written protocol never offers: it gets PCM, byte for byte, and no message of
 // a type it does not know, beside one of ours that takes Opus.
 TEST(HostSound, ClientThatNeverOffersGetsPcmBesideOneThatTakesOpus) {
@@ -466,10 +474,7 @@ TEST(HostSound, ClientThatNeverOffersGetsPcmBesideOneThatTakesOpus) {
   RawPeer written(port), ours(port);
   ASSERT_EQ(Seat(written, 1), 1);
   ASSERT_EQ(Seat(ours, 2), 2);
-  ASSERT_TRUE(ours.Send(kSoundOffer, EncodeSoundOffer({SoundFormat::kOpus})));
-  const auto choice = ours.ReadType(kSoundChoice);
-  ASSERT_TRUE(choice);
-  EXPECT_EQ(ParseSoundChoice(choice->payload.data(), choice->payload.size()), SoundFormat::kOpus);
+  ASSERT_EQ(Offer(ours, EncodeSoundOffer({SoundFormat::kOpus})), SoundFormat::kOpus);
   // Offered again: answered only once, so a client cannot fill its own queue with answers.
   ASSERT_TRUE(ours.Send(kSoundOffer, EncodeSoundOffer({SoundFormat::kOpus})));
   Pause(100);
@@ -510,10 +515,7 @@ TEST(HostSound, OfferOfNothingItKnowsIsAnsweredWithPcm) {
   ASSERT_TRUE(host);
   RawPeer peer(port);
   ASSERT_EQ(Seat(peer, 1), 1);
-  ASSERT_TRUE(peer.Send(kSoundOffer, {9, 200}));
-  const auto choice = peer.ReadType(kSoundChoice);
-  ASSERT_TRUE(choice);
-  EXPECT_EQ(ParseSoundChoice(choice->payload.data(), choice->payload.size()), SoundFormat::kPcm);
+  ASSERT_EQ(Offer(peer, {9, 200}), SoundFormat::kPcm);
   const auto sound = SoundChunk(0);
   host->SubmitAudio(sound.data(), 800);
   const auto m = peer.ReadType(kAudioChunk);
