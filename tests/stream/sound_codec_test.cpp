@@ -98,7 +98,7 @@ TEST(SoundCodec, SilenceStaysSilent) {
   ASSERT_EQ(out.size(), size_t{kSoundRate} * 2);
   int loudest = 0;
   for (int16_t s : out) loudest = std::max(loudest, std::abs(int{s}));
-  EXPECT_LE(loudest, 2);
+  EXPECT_EQ(loudest, 0);
 }
 
 TEST(SoundCodec, DecoderRefusesWhatIsNoPacket) {
