@@ -20,6 +20,8 @@ class AudioEncoder {
   virtual ~AudioEncoder() = default;
   // Codes exactly kCodedFrameFrames interleaved stereo frames; out gets the packet.
   virtual bool Encode(const int16_t* samples, std::vector<uint8_t>* out) = 0;
+  // Forgets the sound coded so far, as a new encoder would.
+  virtual void Reset() = 0;
   // How many frames later a sound comes out of the decoder than it went in.
   virtual uint32_t DelayFrames() const = 0;
 };

@@ -31,6 +31,8 @@ class AudioEncoderImpl final : public AudioEncoder {
     return true;
   }
 
+  void Reset() override { opus_encoder_ctl(encoder_, OPUS_RESET_STATE); }
+
   uint32_t DelayFrames() const override { return delay_; }
 
  private:

@@ -7,6 +7,7 @@ namespace netplay {
 void SoundPacker::Add(const int16_t* samples, uint32_t frames,
                       std::vector<std::vector<uint8_t>>* out) {
   out->clear();
+  cleared_ = false;
   constexpr size_t kFrameSamples = size_t{kCodedFrameFrames} * kSoundChannels;
   waiting_.insert(waiting_.end(), samples, samples + size_t{frames} * kSoundChannels);
   std::vector<std::vector<uint8_t>> packets;
@@ -26,6 +27,13 @@ void SoundPacker::Add(const int16_t* samples, uint32_t frames,
   }
   waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(used));
   if (!packets.empty()) out->push_back(EncodeOpusChunk(first, packets));
+}
+
+void SoundPacker::Clear() {
+  if (cleared_) return;
+  cleared_ = true;
+  waiting_.clear();
+  encoder_->Reset();
 }
 
 }  // namespace netplay

@@ -19,12 +19,14 @@ class SoundPacker {
   // Interleaved stereo frames in; out gets the payloads the whole frames made (often one, none
   // while a frame is still short).
   void Add(const int16_t* samples, uint32_t frames, std::vector<std::vector<uint8_t>>* out);
-  // Forgets the waiting part of a frame: nobody took the sound for a while.
-  void Clear() { waiting_.clear(); }
+  // Nobody takes the sound now: forgets the waiting part of a frame and what the encoder
+  // holds of the sound before, so that the next listener's first frame carries none of it.
+  void Clear();
 
  private:
   std::unique_ptr<AudioEncoder> encoder_;
   std::vector<int16_t> waiting_;
+  bool cleared_ = true;
   uint32_t next_sequence_ = 0;
 };
 

@@ -149,6 +149,32 @@ TEST(SoundPacking, ChunksOfAnyLengthBecomeWholeNumberedFrames) {
   EXPECT_EQ(ParseOpusChunk(out[1].data(), out[1].size())->first_sequence, next + kMostChunkPackets);
 }
 
+// After nobody listened, the next listener's sound is coded as by a new encoder: nothing of the
+// sound before comes through.
+TEST(SoundPacking, ClearedPackerCodesLikeANewOne) {
+  std::string error;
+  SoundPacker used(CreateAudioEncoder(&error)), fresh(CreateAudioEncoder(&error));
+  const auto loud = Tone(300, 500, 20000, kCodedFrameFrames * 5);
+  const auto quiet = Tone(440, 440, 3000, kCodedFrameFrames * 3);
+  std::vector<std::vector<uint8_t>> a, b;
+  used.Add(loud.data(), kCodedFrameFrames * 5 - 100, &a);
+  used.Clear();
+  used.Add(quiet.data(), kCodedFrameFrames * 3, &a);
+  fresh.Add(quiet.data(), kCodedFrameFrames * 3, &b);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  const auto from_used = ParseOpusChunk(a[0].data(), a[0].size());
+  const auto from_fresh = ParseOpusChunk(b[0].data(), b[0].size());
+  ASSERT_TRUE(from_used && from_fresh);
+  ASSERT_EQ(from_used->packets.size(), 3u);
+  ASSERT_EQ(from_fresh->packets.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(std::equal(from_used->packets[i].begin(), from_used->packets[i].end(),
+                           from_fresh->packets[i].begin(), from_fresh->packets[i].end()))
+        << i;
+  }
+}
+
 TEST(SoundPacking, DroppedChunkIsMadeUpWithoutAClick) {
   std::string error;
   SoundPacker packer(CreateAudioEncoder(&error));
