@@ -196,9 +196,31 @@ codec_libraries() {
   echo "$stamp" >"$prefix/.built"
 }
 
+# libopus, cross-built once from Debian's source of the version the Linux build links, into the
+# same folder (a rebuild of the others there clears it, and it follows).
+opus_library() {
+  local prefix=$root/build-win/codecs stamp source=build-win/codec-sources/opus
+  stamp="$(dpkg-query -W -f='${Version}' libopus-dev)"
+  [ -f "$prefix/.opus-built" ] && [ "$(cat "$prefix/.opus-built")" = "$stamp" ] && return 0
+  echo "== cross-building libopus (once)"
+  rm -rf "$source"
+  mkdir -p build-win/codec-sources
+  debian_source opus libopus-dev "$source"
+  # The stack protector and fortified string calls would need a libssp that programs built with
+  # mingw-w64 do not link: a _FORTIFY_SOURCE of 0 keeps configure from adding its own.
+  (cd "$source" &&
+    logged ../opus-configure.log ./configure --host=x86_64-w64-mingw32 --prefix="$prefix" \
+      --enable-static --disable-shared --disable-doc --disable-extra-programs \
+      --disable-stack-protector CFLAGS="-O2 -D_FORTIFY_SOURCE=0" &&
+    logged ../opus-make.log make -j "$jobs" && logged ../opus-install.log make install)
+  rm -rf build-win/codec-sources
+  echo "$stamp" >"$prefix/.opus-built"
+}
+
 windows() {
   windows_sources
   codec_libraries
+  opus_library
   configure build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
   cmake --build build-win -j "$jobs"
 }
@@ -273,6 +295,7 @@ package() {
     "stb_image (the launcher's logo)|libstb-dev|MIT or public domain" \
     "x264 (the built-in H.264 encoder)|libx264-dev|GPL-2.0-or-later" \
     "FFmpeg's libavcodec and libavutil (the built-in H.264 decoder)|libavcodec-dev|LGPL-2.1-or-later" \
+    "libopus (the sound codec)|libopus-dev|BSD-3-Clause" \
     "mingw-w64 runtime and winpthreads|mingw-w64-x86-64-dev|ZPL-2.1, MIT and public domain" \
     "GCC's runtime libraries (libgcc, libstdc++)|gcc-mingw-w64-base|GPL-3.0-or-later with the GCC Runtime Library Exception"
   (cd "$out/stage" && python3 -m zipfile -c "$out/$name.zip" "$name")

@@ -40,6 +40,10 @@ std::vector<std::string> StatsOverlay::Lines(const StatsSample& sample) {
       static_cast<double>(c.pictures_received - c.pictures_decoded + sample.display.skipped)));
   lines.push_back(Format("bit rate: %.2f Mbit/s",
                          per_second(c.bytes_received, before.client.bytes_received) * 8 / 1e6));
+  lines.push_back(
+      Format(c.sound_format == netplay::SoundFormat::kOpus ? "sound: Opus, %.0f kbit/s"
+                                                           : "sound: PCM, %.0f kbit/s",
+             per_second(c.sound_bytes_received, before.client.sound_bytes_received) * 8 / 1e3));
   const uint64_t decoded = c.pictures_decoded - before.client.pictures_decoded;
   const double decode_ms =
       decoded > 0 ? static_cast<double>(c.decode_ns - before.client.decode_ns) / 1e6 / decoded

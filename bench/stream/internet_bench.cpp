@@ -5,7 +5,9 @@
 // the tone of a held button arrive (also over the first and last third of the run, to show a
 // lag that grows), keyframes a minute, bytes/s, picture size, sound chunks received against
 // made, time to the first picture. Needs root for the lines; prints figures, asserts nothing.
-//   stream_internet_bench [--only WORD] [--repeat N] [--seconds S]
+// Joiners take PCM as a client of the written protocol does; with --opus they offer compressed
+// sound, as quintora_net does.
+//   stream_internet_bench [--only WORD] [--repeat N] [--seconds S] [--opus]
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,7 +92,7 @@ void PrintJoiner(int k, const linkbed::JoinerFigures& j) {
       j.Get("delta_picture_bytes") / 1000, size, chunks, j.Get("first_picture_ms"));
 }
 
-void RunCase(const Case& c, int seconds) {
+void RunCase(const Case& c, int seconds, bool opus) {
   std::printf("%s\n", c.name.c_str());
   std::unique_ptr<LinkBed> bed;
   if (c.line) {
@@ -107,6 +109,7 @@ void RunCase(const Case& c, int seconds) {
   options.seconds = seconds;
   options.width = c.width;
   options.height = c.height;
+  options.opus = opus;
   if (c.dead_line) {
     options.through_client = true;
     options.dead_after_seconds = 8;
@@ -139,20 +142,31 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
   std::string only;
   int repeat = 1, seconds = 25;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool opus = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--only") only = argv[i + 1];
-    if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
-    if (option == "--seconds") seconds = std::max(10, std::atoi(argv[i + 1]));
+    if (option == "--opus") {
+      opus = true;
+    } else if (i + 1 < argc) {
+      if (option == "--only") only = argv[i + 1];
+      if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
+      if (option == "--seconds") seconds = std::max(10, std::atoi(argv[i + 1]));
+      ++i;
+    }
   }
   std::printf(
       "remote play over emulated lines, %d s per case; lag = submit to shown (pictures), A held to "
-      "tone heard (snd); ms unless named; lag1/3, lag3/3: p50 over the first and last third%s\n",
-      seconds, geteuid() == 0 ? "" : " (not root: lines skipped)");
+      "tone heard (snd); ms unless named; lag1/3, lag3/3: p50 over the first and last third; "
+      "sound %s%s\n",
+      seconds,
+      opus ? "Opus (the snd and chunks columns read codes carried in the samples, which a lossy "
+             "codec does not keep: they do not apply)"
+           : "PCM",
+      geteuid() == 0 ? "" : " (not root: lines skipped)");
   for (int r = 0; r < repeat; ++r) {
     if (repeat > 1) std::printf("== run %d of %d\n", r + 1, repeat);
     for (const Case& c : Cases()) {
-      if (only.empty() || c.name.find(only) != std::string::npos) RunCase(c, seconds);
+      if (only.empty() || c.name.find(only) != std::string::npos) RunCase(c, seconds, opus);
     }
   }
   return 0;

@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "netplay/stream/audio_encoder.h"
 #include "netplay/stream/link_silence.h"
 #include "netplay/stream/player_name.h"
+#include "netplay/stream/sound_unpacker.h"
 #include "netplay/stream/stream_messages.h"
 #include "netplay/stream/video_decoder.h"
 #include "netplay/stream/video_encoder.h"
@@ -25,6 +29,11 @@ constexpr auto kWatchPeriod = std::chrono::milliseconds(100);
 constexpr int kCancelSliceMs = 50;
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && *cancel; }
+
+bool PcmSoundOnly() {
+  const char* value = std::getenv("QUINTORA_SOUND");
+  return value && std::strcmp(value, "pcm") == 0;
+}
 
 class ClientImpl final : public Client {
  public:
@@ -77,6 +86,7 @@ class ClientImpl final : public Client {
       return "bad answer from host";
     }
     seat_ = answer.payload[0];
+    OfferSound();
     receiver_ = std::thread([this] { ReceiveLoop(); });
     watcher_ = std::thread([this] { Watch(); });
     return {};
@@ -92,6 +102,8 @@ class ClientImpl final : public Client {
     stats.pictures_decoded = pictures_decoded_;
     stats.bytes_received = bytes_received_;
     stats.decode_ns = decode_ns_;
+    stats.sound_format = sound_format_;
+    stats.sound_bytes_received = sound_bytes_received_;
     const int64_t round_trip = round_trip_us_;
     if (round_trip >= 0) stats.round_trip_us = round_trip;
     return stats;
@@ -113,6 +125,24 @@ class ClientImpl final : public Client {
     SendAll(socket_, frame.data(), frame.size());
   }
 
+  // Only after the Welcome: a host that refuses closes the connection, and bytes it never read
+  // could make its system reset the connection before the refusal reaches us.
+  void OfferSound() {
+    if (PcmSoundOnly()) return;
+    std::string error;
+    auto decoder = CreateAudioDecoder(&error);
+    if (!decoder) return;
+    unpacker_.emplace(std::move(decoder));
+    const std::vector<uint8_t> offer = EncodeSoundOffer({SoundFormat::kOpus});
+    const std::vector<uint8_t> frame = EncodeFrame(kSoundOffer, offer.data(), offer.size());
+    std::lock_guard<std::mutex> hold(send_lock_);
+    SendAll(socket_, frame.data(), frame.size());
+  }
+
+  void Play(const int16_t* samples, uint32_t frames) {
+    if (frames > 0 && callbacks_.on_audio) callbacks_.on_audio(samples, frames);
+  }
+
   void ReceiveLoop() {
     std::unique_ptr<VideoDecoder> decoder;
     const bool can_decode = StartVideoCoding();
@@ -120,6 +150,7 @@ class ClientImpl final : public Client {
     uint32_t stream_width = 0, stream_height = 0;
     Message message;
     Frame frame;
+    std::vector<int16_t> pcm;
     // A shut-down socket still hands out what keeps arriving, so a host that streams on
     // would keep the loop (and the destructor's join) going: the flag ends it.
     while (!stop_ && ReadMessage(socket_, &message)) {
@@ -131,10 +162,20 @@ class ClientImpl final : public Client {
         const auto roster = ParseRoster(data, size);
         if (roster && callbacks_.on_roster) callbacks_.on_roster(*roster);
       } else if (message.type == kAudioChunk) {
-        if (size >= kAudioFrameBytes && callbacks_.on_audio) {
-          // The payload buffer comes from operator new, aligned for 16-bit samples.
-          callbacks_.on_audio(reinterpret_cast<const int16_t*>(data),
-                              static_cast<uint32_t>(size / kAudioFrameBytes));
+        sound_bytes_received_ += kFrameHeaderSize + size;
+        // The payload buffer comes from operator new, aligned for 16-bit samples.
+        Play(reinterpret_cast<const int16_t*>(data),
+             static_cast<uint32_t>(size / kAudioFrameBytes));
+      } else if (message.type == kSoundChoice && unpacker_) {
+        // Only an answer to our offer counts: a host that never got one never sends it.
+        if (const auto format = ParseSoundChoice(data, size)) {
+          sound_format_ = *format;
+          unpacker_->Restart();
+        }
+      } else if (message.type == kOpusChunk && sound_format_ == SoundFormat::kOpus) {
+        sound_bytes_received_ += kFrameHeaderSize + size;
+        if (unpacker_->Unpack(data, size, &pcm)) {
+          Play(pcm.data(), static_cast<uint32_t>(pcm.size() / kSoundChannels));
         }
       } else if (message.type == kVideoFrame) {
         ++pictures_received_;
@@ -206,6 +247,9 @@ class ClientImpl final : public Client {
   std::atomic<uint64_t> bytes_received_{0};
   std::atomic<int64_t> decode_ns_{0};
   std::atomic<int64_t> round_trip_us_{-1};
+  std::optional<SoundUnpacker> unpacker_;  // receive thread, once the handshake is over
+  std::atomic<SoundFormat> sound_format_{SoundFormat::kPcm};
+  std::atomic<uint64_t> sound_bytes_received_{0};
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "netplay/stream/frame.h"
 #include "netplay/stream/pad_state.h"
 #include "netplay/stream/roster.h"
+#include "netplay/stream/sound_messages.h"
 
 namespace netplay {
 
@@ -29,11 +30,13 @@ enum class ConnectFailure { kNone, kNotFound, kUnreachable, kHandshake };
 
 // Counts since the connection started, for players who want to see why a game stutters.
 struct ClientStats {
-  uint64_t pictures_received = 0;        // VideoFrame messages
-  uint64_t pictures_decoded = 0;         // pictures handed to on_frame
-  uint64_t bytes_received = 0;           // whole messages, headers included
-  int64_t decode_ns = 0;                 // time spent decoding, all pictures together
-  std::optional<int64_t> round_trip_us;  // the connection's, when the OS tells
+  uint64_t pictures_received = 0;                // VideoFrame messages
+  uint64_t pictures_decoded = 0;                 // pictures handed to on_frame
+  uint64_t bytes_received = 0;                   // whole messages, headers included
+  int64_t decode_ns = 0;                         // time spent decoding, all pictures together
+  SoundFormat sound_format = SoundFormat::kPcm;  // what the host sends now
+  uint64_t sound_bytes_received = 0;             // sound messages, headers included
+  std::optional<int64_t> round_trip_us;          // the connection's, when the OS tells
 };
 
 // How long one connect attempt may take before it counts as unreachable.
@@ -48,7 +51,9 @@ class Client {
  public:
   // address: a host name or numeric IPv4/IPv6 address without brackets or port. Blocks until
   // the handshake is over (each address gets kConnectLimitMs, the answer 5 s); a set *cancel
-  // ends it early. Null with *error (and *failure, when given) set on failure.
+  // ends it early. Null with *error (and *failure, when given) set on failure. Once seated it
+  // offers compressed sound, unless QUINTORA_SOUND is "pcm" (to compare, or for a host that
+  // mishandles the offer).
   static std::unique_ptr<Client> Connect(const std::string& address, uint16_t port,
                                          const std::string& name, int wanted_seat,
                                          ClientCallbacks callbacks, std::string* error,

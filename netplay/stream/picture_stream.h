@@ -52,6 +52,7 @@ class PictureStream {
 };
 
 constexpr int kPictureStreamCount = 2;
+using PictureStreams = std::array<PictureStream, kPictureStreamCount>;
 constexpr uint32_t kSlowPerMille = 500;  // a client below this share of the fastest one...
 constexpr uint32_t kBackPerMille = 700;  // ...watches the second stream until it is above this
 

@@ -22,6 +22,9 @@ enum StreamMessage : uint8_t {
   kVideoFrame = kFrameVideo,
   kAudioChunk = kFrameAudio,
   kKeyframeRequest = kFrameKeyframeRequest,
+  kSoundOffer = kFrameSoundOffer,
+  kSoundChoice = kFrameSoundChoice,
+  kOpusChunk = kFrameOpusChunk,
   // Lobby messages a launcher may send to a running game's port.
   kLobbyJoinRequest = kFrameLobbyHello,
   kLobbyRefusal = kFrameLobbyRefuse,

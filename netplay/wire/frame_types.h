@@ -17,6 +17,10 @@ enum FrameType : uint8_t {
   kFrameVideo = 6,
   kFrameAudio = 7,
   kFrameKeyframeRequest = 8,
+  // Compressed sound, for the peers that both ask for it after the Welcome.
+  kFrameSoundOffer = 9,
+  kFrameSoundChoice = 10,
+  kFrameOpusChunk = 11,
   // The lobby.
   kFrameLobbyHello = 20,
   kFrameLobbyWelcome = 21,

@@ -121,6 +121,7 @@ ProbeRunResult RunProbes(LinkBed* bed, const ProbeRunOptions& options) {
                                      "--warmup",    std::to_string(options.warmup_seconds),
                                      "--press"};
     if (options.through_client) args.push_back("--client");
+    if (options.opus) args.push_back("--opus");
     auto joiner = spawn("c" + std::to_string(k), outs.back(), args);
     if (joiner) joiners.push_back(std::move(joiner));
   }

@@ -17,6 +17,7 @@ struct ProbeRunOptions {
   int warmup_seconds = 2;
   uint32_t width = 1280, height = 720;  // the pictures the host submits
   bool through_client = false;          // joiners use the program's stream client
+  bool opus = false;                    // joiners of their own offer compressed sound
   // When > 0: the first joiner's line goes dead this long after the joiners started.
   int dead_after_seconds = 0;
 };

@@ -43,8 +43,9 @@ assert struct.unpack_from("<H", d, pe + 24 + 68)[0] == 2           # Windows GUI
 PY
 grep -q "x264" "$work/zip/$win/THIRD-PARTY-NOTICES.txt" &&
   grep -q "libavcodec" "$work/zip/$win/THIRD-PARTY-NOTICES.txt" &&
-  grep -q "Dear ImGui" "$work/zip/$win/THIRD-PARTY-NOTICES.txt" ||
-  fail "the Windows notices miss x264, libavcodec or Dear ImGui"
+  grep -q "Dear ImGui" "$work/zip/$win/THIRD-PARTY-NOTICES.txt" &&
+  grep -q "libopus" "$work/zip/$win/THIRD-PARTY-NOTICES.txt" ||
+  fail "the Windows notices miss x264, libavcodec, libopus or Dear ImGui"
 
 lin=quintora-online-$version-linux-x86_64
 mkdir "$work/tar"

@@ -23,7 +23,8 @@ TEST(StatsOverlay, FiguresOverTheTimeSinceTheLastSample) {
   first.client.decode_ns = 100 * 2000000;
   first.display.shown = 90;
   first.sound_playing = true;
-  EXPECT_EQ(overlay.Lines(first).size(), 8u);  // no rates yet: zeros
+  first.client.sound_bytes_received = 50000;
+  EXPECT_EQ(overlay.Lines(first).size(), 9u);  // no rates yet: zeros
 
   StatsSample second = first;
   second.now_ns += 500000000;
@@ -32,6 +33,8 @@ TEST(StatsOverlay, FiguresOverTheTimeSinceTheLastSample) {
   second.client.bytes_received += 250000;
   second.client.decode_ns += 14 * 3000000;
   second.client.round_trip_us = 40000;
+  second.client.sound_format = netplay::SoundFormat::kOpus;
+  second.client.sound_bytes_received += 6500;
   second.display.shown += 12;
   second.display.skipped = 2;
   second.sound.gaps = 3;
@@ -45,6 +48,7 @@ TEST(StatsOverlay, FiguresOverTheTimeSinceTheLastSample) {
                                        "pictures/s: 30.0 received, 24.0 shown",
                                        "pictures skipped: 3",
                                        "bit rate: 4.00 Mbit/s",
+                                       "sound: Opus, 104 kbit/s",
                                        "lag (estimated): 48 ms",
                                        "decode: 3.0 ms a picture",
                                        "sound gaps: 3, 10 ms dropped as too late",
@@ -58,13 +62,16 @@ TEST(StatsOverlay, FiguresOverTheTimeSinceTheLastSample) {
   third.now_ns += 500000000;
   third.sound_playing = false;
   third.client.round_trip_us.reset();
+  third.client.sound_format = netplay::SoundFormat::kPcm;
+  third.client.sound_bytes_received += 96000;
   EXPECT_TRUE(overlay.Lines(third).empty());
   overlay.Toggle();
   const auto lines = overlay.Lines(third);
-  ASSERT_EQ(lines.size(), 8u);
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[1], "pictures/s: 0.0 received, 0.0 shown");
-  EXPECT_EQ(lines[6], "sound gaps: - (no sound device)");
-  EXPECT_EQ(lines[7], "round trip: unknown");
+  EXPECT_EQ(lines[4], "sound: PCM, 0 kbit/s") << "the hidden sample took the bytes";
+  EXPECT_EQ(lines[7], "sound gaps: - (no sound device)");
+  EXPECT_EQ(lines[8], "round trip: unknown");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "netplay/stream/host.h"
+#include "netplay/stream/sound_packer.h"
 #include "netplay/stream/video_encoder.h"
 #include "platform/process.h"
 #include "tests/lobby/netns.h"
@@ -294,6 +295,14 @@ struct Seated {
     client = std::move(r.client);
     EXPECT_TRUE(client) << r.error;
   }
+
+  // The client's first message after its Welcome.
+  Message ReadOffer() {
+    Message offer;
+    EXPECT_TRUE(ReadMessage(host_end, &offer));
+    EXPECT_EQ(offer.type, kSoundOffer);
+    return offer;
+  }
 };
 
 TEST(ClientReceive, MessagesReachTheCallbacksInOrder) {
@@ -366,7 +375,17 @@ TEST(ClientInput, SendsChangesAtOnceAndRepeatsEveryHundredMilliseconds) {
   seated.client.reset();
   std::vector<Message> got;
   Message m;
-  while (ReadMessage(seated.host_end, &m)) got.push_back(m);
+  int offers = 0;
+  while (ReadMessage(seated.host_end, &m)) {
+    // Beside the input only the sound offer goes out, once, before any input.
+    if (m.type == kSoundOffer) {
+      EXPECT_TRUE(got.empty());
+      ++offers;
+    } else {
+      got.push_back(m);
+    }
+  }
+  EXPECT_EQ(offers, 1);
   // The client's own repeat may have sent the changed state once more during the wait, in
   // place of the last call or beside it; never within 100 ms of the change.
   ASSERT_GE(got.size(), 3u);
@@ -429,6 +448,61 @@ TEST(ClientLink, DeadLineIsReported) {
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
+// A host of the written protocol ignores the offer and never answers it: the client plays its
+// PCM, and takes no compressed sound it was never promised.
+TEST(ClientSound, HostThatIgnoresTheOfferIsPlayedAsPcm) {
+  Seated seated;
+  ASSERT_TRUE(seated.client);
+  EXPECT_EQ(seated.ReadOffer().payload, EncodeSoundOffer({SoundFormat::kOpus}));
+  std::string error;
+  SoundPacker packer(CreateAudioEncoder(&error));
+  std::vector<std::vector<uint8_t>> opus;
+  const std::vector<int16_t> tone(kCodedFrameFrames * 2, 900);
+  packer.Add(tone.data(), kCodedFrameFrames, &opus);
+  ASSERT_EQ(opus.size(), 1u);
+  Send(seated.host_end, kOpusChunk, opus[0]);
+  std::vector<uint8_t> pcm(kCodedFrameFrames * 4);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i);
+  Send(seated.host_end, kAudioChunk, pcm);
+  seated.events.WaitFor(1);
+  seated.host_end.Shutdown();
+  const auto log = seated.events.WaitUntilGone();
+  EXPECT_EQ(log, (std::vector<std::string>{"audio 480", "gone: host closed the game"}));
+  const auto* samples = reinterpret_cast<const int16_t*>(pcm.data());
+  EXPECT_EQ(seated.events.audio.at(0), std::vector<int16_t>(samples, samples + 960));
+  const ClientStats stats = seated.client->Stats();
+  EXPECT_EQ(stats.sound_format, SoundFormat::kPcm);
+  EXPECT_EQ(stats.sound_bytes_received, kFrameHeaderSize + pcm.size());
+}
+
+// A host that takes the offer answers once, then sends coded sound, which the client decodes.
+TEST(ClientSound, ChosenOpusIsDecoded) {
+  Seated seated;
+  ASSERT_TRUE(seated.client);
+  seated.ReadOffer();
+  Send(seated.host_end, kSoundChoice, {static_cast<uint8_t>(SoundFormat::kOpus)});
+  std::string error;
+  SoundPacker packer(CreateAudioEncoder(&error));
+  std::vector<std::vector<uint8_t>> opus;
+  const std::vector<int16_t> sound(800 * 2, 700);
+  size_t bytes = 0;
+  for (int i = 0; i < 3; ++i) {  // 2,400 frames: five whole frames of 480
+    packer.Add(sound.data(), 800, &opus);
+    for (const auto& payload : opus) {
+      Send(seated.host_end, kOpusChunk, payload);
+      bytes += kFrameHeaderSize + payload.size();
+    }
+  }
+  seated.events.WaitUntil([](const auto& seen) { return seen.size() >= 3; });
+  seated.host_end.Shutdown();
+  const auto log = seated.events.WaitUntilGone();
+  EXPECT_EQ(log, (std::vector<std::string>{"audio 480", "audio 960", "audio 960",
+                                           "gone: host closed the game"}));
+  const ClientStats stats = seated.client->Stats();
+  EXPECT_EQ(stats.sound_format, SoundFormat::kOpus);
+  EXPECT_EQ(stats.sound_bytes_received, bytes);
+}
+
 // The real pair: pictures, sound, roster and pads both ways.
 // The host makes a new encoder when the encoded size changes (the game's resolution, or a lower
 // size for a slow link, and back): the client's pictures follow each new size at once.
@@ -480,11 +554,13 @@ TEST(ClientWithHost, PlaysThroughTheRealHost) {
     host->SubmitVideo(picture.data(), 641, 361, 641 * 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(34));
   }
-  std::vector<int16_t> sound(1600, -3);
-  host->SubmitAudio(sound.data(), 800);
+  // The pair takes Opus: two whole frames of 10 ms come out as one chunk.
+  std::vector<int16_t> sound(1920, -3);
+  host->SubmitAudio(sound.data(), 960);
   events.WaitUntil([](const auto& seen) {
-    return std::find(seen.begin(), seen.end(), "audio 800") != seen.end();
+    return std::find(seen.begin(), seen.end(), "audio 960") != seen.end();
   });
+  EXPECT_EQ(client->Stats().sound_format, SoundFormat::kOpus);
   PadState seen;
   ASSERT_TRUE(host->GetInput(3, &seen));
   EXPECT_EQ(seen, pad);
@@ -495,7 +571,7 @@ TEST(ClientWithHost, PlaysThroughTheRealHost) {
   int frames = 0, audio = 0;
   for (const auto& line : log) {
     frames += line == "frame 640x360";
-    audio += line == "audio 800";
+    audio += line == "audio 960";
   }
   EXPECT_GE(frames, 20);
   EXPECT_EQ(audio, 1);

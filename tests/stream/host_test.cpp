@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "netplay/stream/roster.h"
+#include "netplay/stream/sound_messages.h"
+#include "netplay/stream/sound_unpacker.h"
 #include "netplay/stream/video_decoder.h"
 #include "platform/clock.h"
 #include "tests/stream/raw_peer.h"
@@ -99,6 +102,7 @@ TEST(HostHandshake, FirstMessagesThatAreNotAJoin) {
       {"query, handler", kLobbyInfoQuery, {}, true, kLobbyInfoReply, "info!"},
       {"input first", kInput, std::vector<uint8_t>(12), false, std::nullopt, ""},
       {"roster first", kRosterUpdate, {}, false, std::nullopt, ""},
+      {"sound offer first", kSoundOffer, {1}, false, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -444,6 +448,79 @@ TEST(HostVideo, OverflowedClientResumesAtAKeyframeAndOthersGoOn) {
   EXPECT_FALSE(fast_failed);
   host.reset();  // ends the fast reader
   reader.join();
+}
+
+// Sound as it is submitted, 800 frames at a time, with values that tell the frames apart.
+std::vector<int16_t> SoundChunk(int index) {
+  std::vector<int16_t> sound(1600);
+  for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<int16_t>(index * 1600 + i);
+  return sound;
+}
+
+// Sends the offer and returns the host's answer (empty when none came).
+std::optional<SoundFormat> Offer(RawPeer& peer, const std::vector<uint8_t>& offer) {
+  EXPECT_TRUE(peer.Send(kSoundOffer, offer));
+  const auto choice = peer.ReadType(kSoundChoice);
+  if (!choice) return std::nullopt;
+  return ParseSoundChoice(choice->payload.data(), choice->payload.size());
+}
+
+// A client of the written protocol never offers: it gets PCM, byte for byte, and no message of
+// a type it does not know, beside one of ours that takes Opus.
+TEST(HostSound, ClientThatNeverOffersGetsPcmBesideOneThatTakesOpus) {
+  uint16_t port;
+  auto host = testing::StartHost(&port);
+  ASSERT_TRUE(host);
+  RawPeer written(port), ours(port);
+  ASSERT_EQ(Seat(written, 1), 1);
+  ASSERT_EQ(Seat(ours, 2), 2);
+  ASSERT_EQ(Offer(ours, EncodeSoundOffer({SoundFormat::kOpus})), SoundFormat::kOpus);
+  // Offered again: answered only once, so a client cannot fill its own queue with answers.
+  ASSERT_TRUE(ours.Send(kSoundOffer, EncodeSoundOffer({SoundFormat::kOpus})));
+  Pause(100);
+  for (int i = 0; i < 6; ++i) {
+    const auto sound = SoundChunk(i);
+    host->SubmitAudio(sound.data(), 800);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const auto sound = SoundChunk(i);
+    std::optional<Message> m;
+    while ((m = written.Read()) && m->type == kRosterUpdate) {
+    }
+    ASSERT_TRUE(m) << i;
+    ASSERT_EQ(m->type, kAudioChunk) << i;
+    EXPECT_EQ(m->payload.size(), 3200u);
+    EXPECT_EQ(std::memcmp(m->payload.data(), sound.data(), 3200), 0) << i;
+  }
+  // 4,800 frames are ten whole frames of 10 ms, all the Opus client gets.
+  std::string error;
+  SoundUnpacker unpacker(CreateAudioDecoder(&error));
+  size_t frames = 0;
+  std::vector<int16_t> pcm;
+  while (frames < 4800) {
+    const auto m = ours.Read();
+    ASSERT_TRUE(m) << frames;
+    EXPECT_NE(m->type, kAudioChunk);
+    EXPECT_NE(m->type, kSoundChoice) << "a second answer";
+    if (m->type != kOpusChunk) continue;
+    ASSERT_TRUE(unpacker.Unpack(m->payload.data(), m->payload.size(), &pcm));
+    frames += pcm.size() / 2;
+  }
+  EXPECT_EQ(frames, 4800u);
+}
+
+TEST(HostSound, OfferOfNothingItKnowsIsAnsweredWithPcm) {
+  uint16_t port;
+  auto host = testing::StartHost(&port);
+  ASSERT_TRUE(host);
+  RawPeer peer(port);
+  ASSERT_EQ(Seat(peer, 1), 1);
+  ASSERT_EQ(Offer(peer, {9, 200}), SoundFormat::kPcm);
+  const auto sound = SoundChunk(0);
+  host->SubmitAudio(sound.data(), 800);
+  const auto m = peer.ReadType(kAudioChunk);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->payload.size(), 3200u);
 }
 
 TEST(HostLifecycle, StopsWithClientsConnected) {

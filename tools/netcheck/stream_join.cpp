@@ -1,7 +1,8 @@
 // netcheck stream-join: joins a stream host, holds A now and then, and prints what arrived
 // (figures of stream_tally.h). By default it speaks the protocol itself, so it also counts
 // bytes and keyframes; with --client it joins through the program's own stream client, whose
-// report of a lost connection it prints ("gone TIME REASON").
+// report of a lost connection it prints ("gone TIME REASON"). With --opus it offers compressed
+// sound after its Welcome, as the program's client does, and decodes it.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include "netplay/stream/client.h"
+#include "netplay/stream/sound_messages.h"
+#include "netplay/stream/sound_unpacker.h"
 #include "netplay/stream/stream_messages.h"
 #include "netplay/stream/video_decoder.h"
 #include "netplay/stream/video_encoder.h"
@@ -35,7 +38,7 @@ class WireJoiner {
   }
 
   // The handshake; empty on success with *given set to the seat, else the failure.
-  std::string Join(const std::string& address, uint16_t port, int seat, int* given) {
+  std::string Join(const std::string& address, uint16_t port, int seat, bool opus, int* given) {
     bool resolved = false;
     const auto addresses = platform::Resolve(address, port, platform::SocketType::kStream,
                                              platform::AddressFamily::kAny, &resolved);
@@ -56,6 +59,15 @@ class WireJoiner {
     }
     socket_.SetReceiveTimeout(0);
     *given = answer.payload[0];
+    std::string error;
+    auto sound_decoder = opus ? netplay::CreateAudioDecoder(&error) : nullptr;
+    if (sound_decoder) {
+      unpacker_.emplace(std::move(sound_decoder));
+      const auto offer = netplay::EncodeSoundOffer({netplay::SoundFormat::kOpus});
+      const auto offer_frame =
+          netplay::EncodeFrame(netplay::kSoundOffer, offer.data(), offer.size());
+      netplay::SendAll(socket_, offer_frame.data(), offer_frame.size());
+    }
     return {};
   }
 
@@ -80,6 +92,7 @@ class WireJoiner {
     if (netplay::StartVideoCoding()) decoder = netplay::CreateDecoder();
     netplay::Message m;
     netplay::Frame picture;
+    std::vector<int16_t> pcm;
     while (!stop_ && netplay::ReadMessage(socket_, &m)) {
       const auto header = m.type == netplay::kVideoFrame
                               ? netplay::ParseVideoHeader(m.payload.data(), m.payload.size())
@@ -94,6 +107,9 @@ class WireJoiner {
       } else if (m.type == netplay::kAudioChunk && m.payload.size() >= 4) {
         tally->Sound(reinterpret_cast<const int16_t*>(m.payload.data()),
                      static_cast<uint32_t>(m.payload.size() / 4), platform::MonotonicNanos());
+      } else if (m.type == netplay::kOpusChunk && unpacker_ &&
+                 unpacker_->Unpack(m.payload.data(), m.payload.size(), &pcm) && !pcm.empty()) {
+        tally->Sound(pcm.data(), static_cast<uint32_t>(pcm.size() / 2), platform::MonotonicNanos());
       }
     }
     if (!stop_) tally->Gone("host closed the game", platform::MonotonicNanos());
@@ -104,12 +120,13 @@ class WireJoiner {
   std::atomic<bool> stop_{false};
   netplay::PadState last_{};
   int64_t last_at_ = 0;
+  std::optional<netplay::SoundUnpacker> unpacker_;  // set before the receive thread starts
 };
 
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) return netcheck::UsageError("stream-join");
   int port = 27360, seat = 0, seconds = 20, warmup = 2;
-  bool press = false, through_client = false;
+  bool press = false, through_client = false, opus = false;
   std::string value;
   for (size_t i = 1; i < args.size(); ++i) {
     std::optional<int> number = 0;
@@ -117,6 +134,8 @@ int Run(const std::vector<std::string>& args) {
       press = true;
     } else if (args[i] == "--client") {
       through_client = true;
+    } else if (args[i] == "--opus") {
+      opus = true;
     } else if (netcheck::OptionValue(args, &i, "--port", &value)) {
       number = netcheck::ParseNumber(value, 1, 65535);
       if (number) port = *number;
@@ -158,7 +177,7 @@ int Run(const std::vector<std::string>& args) {
                                       std::move(callbacks), &error);
   } else {
     int given = 0;
-    error = wire.Join(args[0], static_cast<uint16_t>(port), seat, &given);
+    error = wire.Join(args[0], static_cast<uint16_t>(port), seat, opus, &given);
     if (error.empty()) {
       tally = std::make_unique<netcheck::StreamTally>(start, warmup_ns, given);
       wire.Start(tally.get());
@@ -204,7 +223,7 @@ int Run(const std::vector<std::string>& args) {
 
 netcheck::Register reg({"stream-join",
                         "ADDRESS [--port P] [--seat K] [--seconds S] [--warmup S] [--press] "
-                        "[--client]  (probe joiner; figures of what arrives)",
+                        "[--client] [--opus]  (probe joiner; figures of what arrives)",
                         Run});
 
 }  // namespace
