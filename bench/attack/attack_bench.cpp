@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   const netplay::LobbyState state = lobby->GetState();
   bool seats_kept = state.SeatedCount() == 4 && host->ClientCount() == 3;
   for (const auto& j : joiners)
-    seats_kept = seats_kept && j->GetStatus() == netplay::LobbyStatus::InLobby;
+    seats_kept = seats_kept && j->GetStatus() == netplay::LobbyStatus::kInLobby;
 
   std::printf("attack: %d hostile connections over %d s on the lobby and the stream port\n",
               connections, seconds);

@@ -96,17 +96,17 @@ int main() {
   std::vector<std::string> images;
   uint64_t total = 0;
   for (const Kind& kind : kinds) {
-    discgen::DiscSpec spec;
-    spec.files = discgen::GameFiles(install::ExpectedTitleId());
-    spec.files[0].size += kind.xex_extra;
-    spec.files[1].size = 600 * kMiB;
-    spec.files[2].size = 250 * kMiB;
-    spec.files[3].size = 100 * kMiB;
-    spec.files[4].size = 74 * kMiB - 4096;  // with default.xex: about 1 GiB of game in all
+    discgen::ImageRecipe recipe;
+    recipe.files = discgen::GameFiles(install::ExpectedTitleId());
+    recipe.files[0].size += kind.xex_extra;
+    recipe.files[1].size = 600 * kMiB;
+    recipe.files[2].size = 250 * kMiB;
+    recipe.files[3].size = 100 * kMiB;
+    recipe.files[4].size = 74 * kMiB - 4096;  // with default.xex: about 1 GiB of game in all
     std::string error;
     std::vector<discgen::WrittenFile> written;
     const std::string image = (root / ("disc" + std::to_string(images.size()) + ".iso")).string();
-    if (!discgen::WriteDiscImage(image, spec, &written, &error)) {
+    if (!discgen::WriteDiscImage(image, recipe, &written, &error)) {
       std::fprintf(stderr, "cannot write the image: %s\n", error.c_str());
       return 1;
     }

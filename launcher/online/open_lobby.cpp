@@ -154,12 +154,12 @@ void Launcher::OnlineFrameWork() {
   if (online.client) {
     std::string message;
     const netplay::LobbyStatus status = online.client->GetStatus(&message);
-    if (status == netplay::LobbyStatus::Starting) {
+    if (status == netplay::LobbyStatus::kStarting) {
       const int seat = online.client->Seat();
       online.client.reset();
       online.ready = false;
       StartRemoteClient(online.joined, seat, 90);
-    } else if (status == netplay::LobbyStatus::Closed) {
+    } else if (status == netplay::LobbyStatus::kClosed) {
       online.client.reset();
       online.ready = false;
       notice.Set(message, true);

@@ -49,11 +49,11 @@ class LobbyClientImpl final : public LobbyClient {
   }
   void SetReady(bool ready) override {
     const uint8_t flag = ready ? 1 : 0;
-    outbox_.Post(EncodeFrame(LobbyReady, &flag, 1));
+    outbox_.Post(EncodeFrame(kLobbyReady, &flag, 1));
   }
   void Say(const std::string& text) override {
     const std::string clean = CleanWireText(text, kChatTextLimit, "");
-    if (!clean.empty()) outbox_.Post(EncodeFrame(LobbyChat, clean.data(), clean.size()));
+    if (!clean.empty()) outbox_.Post(EncodeFrame(kLobbyChat, clean.data(), clean.size()));
   }
 
  private:
@@ -71,7 +71,7 @@ class LobbyClientImpl final : public LobbyClient {
   std::mutex state_mutex_;
   LobbyState state_;
   std::deque<ChatLine> chat_;
-  LobbyStatus status_ = LobbyStatus::InLobby;
+  LobbyStatus status_ = LobbyStatus::kInLobby;
   std::string message_;
 };
 
@@ -79,29 +79,29 @@ void LobbyClientImpl::ReceiveLoop() {
   Message m;
   while (ReadFrame(socket_, &m) == ReadStatus::kOk) Apply(m);
   std::lock_guard<std::mutex> lock(state_mutex_);
-  if (status_ != LobbyStatus::InLobby) return;
-  status_ = LobbyStatus::Closed;
+  if (status_ != LobbyStatus::kInLobby) return;
+  status_ = LobbyStatus::kClosed;
   if (message_.empty()) message_ = stop_ ? "You left the lobby." : "The host closed the lobby.";
 }
 
 void LobbyClientImpl::Apply(const Message& m) {
   std::lock_guard<std::mutex> lock(state_mutex_);
   switch (m.type) {
-    case LobbyRefuse:
+    case kLobbyRefuse:
       message_ = CleanWireText(Text(m.payload), kRefusalTextLimit, "");
       break;
-    case LobbyRoster:
+    case kLobbyRoster:
       DecodeRoster(m.payload.data(), m.payload.size(), &state_);
       break;
-    case LobbyChat: {
+    case kLobbyChat: {
       ChatLine line;
       if (!DecodeChatLine(m.payload.data(), m.payload.size(), &line)) break;
       chat_.push_back(std::move(line));
       if (chat_.size() > kChatHistoryLines) chat_.pop_front();
       break;
     }
-    case LobbyStart:
-      status_ = LobbyStatus::Starting;
+    case kLobbyStart:
+      status_ = LobbyStatus::kStarting;
       break;
     default:
       break;
@@ -135,7 +135,7 @@ std::unique_ptr<LobbyClient> ConnectLobby(const std::string& address, uint16_t p
   AppendU32(hello, LobbyProtocolVersion);
   const std::string name = CleanWireText(player_name, kPlayerNameLimit, kPlayerNameFallback);
   hello.insert(hello.end(), name.begin(), name.end());
-  const std::vector<uint8_t> frame = EncodeFrame(LobbyHello, hello.data(), hello.size());
+  const std::vector<uint8_t> frame = EncodeFrame(kLobbyHello, hello.data(), hello.size());
   if (!SendAll(socket, frame.data(), frame.size())) {
     *error = "connection lost";
     return nullptr;
@@ -146,12 +146,12 @@ std::unique_ptr<LobbyClient> ConnectLobby(const std::string& address, uint16_t p
     *error = "no answer from " + address;
     return nullptr;
   }
-  if (answer.type == LobbyWelcome && answer.payload.size() == 1 && answer.payload[0] >= 1 &&
+  if (answer.type == kLobbyWelcome && answer.payload.size() == 1 && answer.payload[0] >= 1 &&
       answer.payload[0] < kLobbySeats) {
     *failure = JoinFailure::kNone;
     return std::make_unique<LobbyClientImpl>(std::move(socket), answer.payload[0]);
   }
-  if (answer.type == LobbyRefuse) {
+  if (answer.type == kLobbyRefuse) {
     // A hostile lobby could send megabytes of control bytes for the Join page's banner.
     *error = CleanWireText(Text(answer.payload), kRefusalTextLimit, "");
     *failure = *error == kRefuseInGame ? JoinFailure::kInGame : JoinFailure::kRefused;

@@ -11,7 +11,7 @@
 
 namespace netplay {
 
-enum class LobbyStatus { InLobby = 0, Starting = 1, Closed = 2 };
+enum class LobbyStatus { kInLobby = 0, kStarting = 1, kClosed = 2 };
 
 class LobbyClient {
  public:

@@ -91,7 +91,7 @@ class LobbyHostImpl final : public LobbyHost {
   // From a connection's thread (waits for room, slowing that joiner to the others' pace) or
   // from the window's (never waits).
   void SendToJoined(uint8_t type, const std::vector<uint8_t>& payload, int wait_ms);
-  void SendRoster() { SendToJoined(LobbyRoster, EncodeRoster(GetState()), kSendWaitMs); }
+  void SendRoster() { SendToJoined(kLobbyRoster, EncodeRoster(GetState()), kSendWaitMs); }
   PeerList CopyPeers() {
     std::lock_guard<std::mutex> lock(peers_mutex_);
     return peers_;
@@ -182,9 +182,9 @@ void LobbyHostImpl::Serve(const std::shared_ptr<Peer>& peer) {
   Message first;
   if (ReadFrame(socket, &first, {kFirstFramePayloadLimit, kFirstMessageWaitMs}) ==
       ReadStatus::kOk) {
-    if (first.type == InfoQuery) {
-      peer->Write(InfoReply, EncodeLobbyInfoBlob(DescribeLobby(GetState(), port_)), kSendWaitMs);
-    } else if (first.type == LobbyHello && first.payload.size() >= 4) {
+    if (first.type == kInfoQuery) {
+      peer->Write(kInfoReply, EncodeLobbyInfoBlob(DescribeLobby(GetState(), port_)), kSendWaitMs);
+    } else if (first.type == kLobbyHello && first.payload.size() >= 4) {
       const uint32_t version = ReadU32(first.payload.data());
       const std::string name =
           CleanWireText(std::string_view(reinterpret_cast<const char*>(first.payload.data()) + 4,
@@ -193,7 +193,7 @@ void LobbyHostImpl::Serve(const std::shared_ptr<Peer>& peer) {
       const char* refusal = nullptr;
       const int seat = TakeSeat(version, name, &refusal);
       if (refusal) {
-        peer->Write(LobbyRefuse, std::string_view(refusal), kSendWaitMs);
+        peer->Write(kLobbyRefuse, std::string_view(refusal), kSendWaitMs);
       } else {
         peer->seat = seat;
         Seated(*peer, name);
@@ -229,24 +229,24 @@ int LobbyHostImpl::TakeSeat(uint32_t version, const std::string& name, const cha
 
 void LobbyHostImpl::Seated(Peer& peer, const std::string& name) {
   const int seat = peer.seat;
-  peer.Write(LobbyWelcome, {static_cast<uint8_t>(seat)}, kSendWaitMs);
-  for (const ChatLine& line : GetChat()) peer.Write(LobbyChat, EncodeChatLine(line), kSendWaitMs);
+  peer.Write(kLobbyWelcome, {static_cast<uint8_t>(seat)}, kSendWaitMs);
+  for (const ChatLine& line : GetChat()) peer.Write(kLobbyChat, EncodeChatLine(line), kSendWaitMs);
   peer.joined = true;
   // A start that began while this joiner was being welcomed skipped it (not joined yet).
-  if (starting_) peer.Write(LobbyStart, std::vector<uint8_t>{}, kSendWaitMs);
+  if (starting_) peer.Write(kLobbyStart, std::vector<uint8_t>{}, kSendWaitMs);
   SendRoster();
   PostChat(-1, name + " joined.");
 
   Message m;
   // Frames already queued stay readable after a shutdown; a removed joiner's are not taken.
   while (ReadFrame(peer.socket, &m) == ReadStatus::kOk && !peer.shut) {
-    if (m.type == LobbyReady && m.payload.size() == 1) {
+    if (m.type == kLobbyReady && m.payload.size() == 1) {
       {
         std::lock_guard<std::mutex> lock(state_mutex_);
         state_.ready[seat] = m.payload[0] != 0;
       }
       SendRoster();
-    } else if (m.type == LobbyChat) {
+    } else if (m.type == kLobbyChat) {
       PostChat(seat, std::string(m.payload.begin(), m.payload.end()));
     }
   }
@@ -270,7 +270,7 @@ void LobbyHostImpl::PostChat(int slot, const std::string& text) {
     if (chat_.size() > kChatHistoryLines) chat_.pop_front();
   }
   // Seat 0 speaks from the window.
-  SendToJoined(LobbyChat, EncodeChatLine(line), slot == 0 ? 0 : kSendWaitMs);
+  SendToJoined(kLobbyChat, EncodeChatLine(line), slot == 0 ? 0 : kSendWaitMs);
 }
 
 void LobbyHostImpl::SendToJoined(uint8_t type, const std::vector<uint8_t>& payload, int wait_ms) {
@@ -282,7 +282,7 @@ void LobbyHostImpl::SendToJoined(uint8_t type, const std::vector<uint8_t>& paylo
 void LobbyHostImpl::Kick(int seat) {
   for (const auto& peer : CopyPeers()) {
     if (peer->seat != seat || !peer->joined) continue;
-    peer->Write(LobbyRefuse, std::string_view(kRefuseKicked), 0);
+    peer->Write(kLobbyRefuse, std::string_view(kRefuseKicked), 0);
     peer->shut = true;
     peer->outbox.EndAfterQueued();
   }
@@ -290,7 +290,7 @@ void LobbyHostImpl::Kick(int seat) {
 
 void LobbyHostImpl::StartGame() {
   starting_ = true;
-  SendToJoined(LobbyStart, {}, 0);
+  SendToJoined(kLobbyStart, {}, 0);
   const int64_t deadline = platform::MonotonicMillis() + kStartWaitMs;
   while (platform::MonotonicMillis() < deadline) {
     const PeerList peers = CopyPeers();

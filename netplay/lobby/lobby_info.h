@@ -1,4 +1,4 @@
-// One lobby as seen from outside, and its binary form (the InfoReply payload and the body of a
+// One lobby as seen from outside, and its binary form (the kInfoReply payload and the body of a
 // LAN answer).
 #pragma once
 

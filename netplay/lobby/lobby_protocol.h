@@ -22,15 +22,15 @@ constexpr const char* kLobbyNameFallback = "Quintora";
 
 // Lobby message types; 1 to 8 on the same frame belong to the game stream.
 enum LobbyMessage : uint8_t {
-  LobbyHello = kFrameLobbyHello,
-  LobbyWelcome = kFrameLobbyWelcome,
-  LobbyRefuse = kFrameLobbyRefuse,
-  LobbyRoster = kFrameLobbyRoster,
-  LobbyReady = kFrameLobbyReady,
-  LobbyChat = kFrameLobbyChat,
-  LobbyStart = kFrameLobbyStart,
-  InfoQuery = kFrameInfoQuery,
-  InfoReply = kFrameInfoReply,
+  kLobbyHello = kFrameLobbyHello,
+  kLobbyWelcome = kFrameLobbyWelcome,
+  kLobbyRefuse = kFrameLobbyRefuse,
+  kLobbyRoster = kFrameLobbyRoster,
+  kLobbyReady = kFrameLobbyReady,
+  kLobbyChat = kFrameLobbyChat,
+  kLobbyStart = kFrameLobbyStart,
+  kInfoQuery = kFrameInfoQuery,
+  kInfoReply = kFrameInfoReply,
 };
 
 constexpr const char* kRefuseVersion = "This lobby is running a different version of the game.";

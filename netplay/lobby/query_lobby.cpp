@@ -24,13 +24,13 @@ std::optional<LobbyInfo> QueryLobby(const std::string& host, uint16_t port, int 
   const int64_t left = deadline - platform::MonotonicMillis();
   if (left <= 0) return std::nullopt;
   socket.SetSendTimeout(static_cast<int>(left));
-  const std::vector<uint8_t> query = EncodeFrame(InfoQuery, nullptr, 0);
+  const std::vector<uint8_t> query = EncodeFrame(kInfoQuery, nullptr, 0);
   if (!SendAll(socket, query.data(), query.size())) return std::nullopt;
   Message reply;
   const int read_ms =
       static_cast<int>(std::max<int64_t>(1, deadline - platform::MonotonicMillis()));
   if (ReadFrame(socket, &reply, {kInfoReplyLimit, read_ms}) != ReadStatus::kOk ||
-      reply.type != InfoReply) {
+      reply.type != kInfoReply) {
     return std::nullopt;
   }
   auto info = DecodeLobbyInfoBlob(reply.payload.data(), reply.payload.size());

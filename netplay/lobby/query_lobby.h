@@ -9,7 +9,7 @@
 
 namespace netplay {
 
-// Connects within timeout_ms, sends InfoQuery and reads one frame with the same receive limit.
+// Connects within timeout_ms, sends kInfoQuery and reads one frame with the same receive limit.
 // The answer's address is the queried host text; nothing for any other answer or a failure.
 std::optional<LobbyInfo> QueryLobby(const std::string& host, uint16_t port, int timeout_ms);
 

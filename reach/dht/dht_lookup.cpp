@@ -1,9 +1,10 @@
 #include "reach/dht/dht_lookup.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <deque>
 #include <map>
-#include <numeric>
 #include <random>
 #include <unordered_set>
 
@@ -22,6 +23,7 @@ constexpr int kClosest = 8;
 constexpr int kMaxInFlight = 10;
 constexpr size_t kLookupBuffer = 2048;
 constexpr size_t kAckBuffer = 512;
+constexpr size_t kIdLength = 20;  // node ids and info-hashes
 
 const char* const kPublicBootstrapNodes[] = {
     "router.bittorrent.com:6881",
@@ -32,9 +34,22 @@ const char* const kPublicBootstrapNodes[] = {
 
 int64_t MicrosSince(int64_t start) { return (platform::MonotonicNanos() - start) / 1000; }
 
+bool HasId(const DhtNode& n) { return n.id.size() == kIdLength; }
+
+// The nodes of one walk, indexed as their transaction ids, with what the walk would otherwise
+// recount on every turn: the order by distance from the target, how many nodes are in each
+// state, and the queries in the order they were sent.
 class NodeList {
  public:
-  std::vector<DhtNode>& nodes() { return nodes_; }
+  explicit NodeList(std::string_view target) : target_(target) {}
+
+  const DhtNode& operator[](size_t index) const { return nodes_[index]; }
+  size_t size() const { return nodes_.size(); }
+  // Closest to the target first, the nodes without an id last; equals in the order they came.
+  const std::vector<size_t>& order() const { return order_; }
+  bool any_fresh() const { return Count(NodeState::fresh) != 0; }
+  int queried_with_id() const { return with_id_[Slot(NodeState::queried)]; }
+  int queried_without_id() const { return without_id_[Slot(NodeState::queried)]; }
 
   void Add(uint32_t address, uint16_t port, std::string id) {
     if (!PassesAddressFilter(address, port) || nodes_.size() > kMaxNodes) return;
@@ -43,11 +58,71 @@ class NodeList {
     node.id = std::move(id);
     node.address = platform::SocketAddress::FromIpv4(address, port);
     nodes_.push_back(std::move(node));
+    ++Counts(nodes_.back())[Slot(NodeState::fresh)];
+    Place(nodes_.size() - 1);
+  }
+
+  void MarkQueried(size_t index, int64_t now) {
+    SetState(index, NodeState::queried);
+    nodes_[index].queried_at = now;
+    sent_.push_back(index);
+  }
+
+  // Queries unanswered for longer than kQueryTimeoutNs have failed.
+  void Expire(int64_t now) {
+    while (!sent_.empty()) {
+      const DhtNode& n = nodes_[sent_.front()];
+      if (n.state == NodeState::queried) {
+        if (now - n.queried_at <= kQueryTimeoutNs) return;  // and so are all sent after it
+        SetState(sent_.front(), NodeState::failed);
+      }
+      sent_.pop_front();
+    }
+  }
+
+  // An empty id leaves the one the node was listed with.
+  void MarkAnswered(size_t index, std::string id, std::string token) {
+    DhtNode& n = nodes_[index];
+    SetState(index, NodeState::answered);
+    n.token = std::move(token);
+    if (id.empty() || id == n.id) return;
+    order_.erase(Position(index));
+    --Counts(n)[Slot(n.state)];
+    n.id = std::move(id);
+    ++Counts(n)[Slot(n.state)];
+    Place(index);
   }
 
  private:
+  using StateCounts = std::array<int, 4>;  // how many nodes are in each NodeState
+  static size_t Slot(NodeState state) { return static_cast<size_t>(state); }
+  StateCounts& Counts(const DhtNode& n) { return HasId(n) ? with_id_ : without_id_; }
+  int Count(NodeState state) const { return with_id_[Slot(state)] + without_id_[Slot(state)]; }
+
+  void SetState(size_t index, NodeState state) {
+    DhtNode& n = nodes_[index];
+    --Counts(n)[Slot(n.state)];
+    n.state = state;
+    ++Counts(n)[Slot(n.state)];
+  }
+
+  // Closer to the target, or as close and listed earlier.
+  bool Before(size_t a, size_t b) const {
+    if (IsCloser(nodes_[a], nodes_[b], target_)) return true;
+    return !IsCloser(nodes_[b], nodes_[a], target_) && a < b;
+  }
+  std::vector<size_t>::iterator Position(size_t index) {
+    return std::lower_bound(order_.begin(), order_.end(), index,
+                            [this](size_t a, size_t b) { return Before(a, b); });
+  }
+  void Place(size_t index) { order_.insert(Position(index), index); }
+
+  const std::string target_;
   std::vector<DhtNode> nodes_;
   std::unordered_set<uint64_t> known_;  // address and port of every entry
+  std::vector<size_t> order_;
+  std::deque<size_t> sent_;  // queried nodes, oldest query first; answered ones leave late
+  StateCounts with_id_{}, without_id_{};
 };
 
 std::string TransactionId(uint8_t high, uint8_t low) {
@@ -81,12 +156,22 @@ std::string PickExternalAddress(const std::map<std::string, int>& tally) {
   return best;
 }
 
+// How far the walk has come among the nodes closest to the target.
+struct Closest {
+  int answered = 0;      // nodes with an id that answered, going outward, up to kClosest
+  bool pending = false;  // one closer than the kClosest-th answered is yet to answer or fail
+  bool beyond = false;   // a node with an id is known beyond the kClosest-th answered one
+  // kClosest nodes with ids have answered and every node with an id closer than the last of
+  // them has answered or failed.
+  bool converged() const { return answered >= kClosest && !pending; }
+};
+
 class Lookup {
  public:
   Lookup(std::string_view info_hash, platform::Socket socket)
-      : target_(info_hash), socket_(std::move(socket)) {
+      : target_(info_hash), socket_(std::move(socket)), list_(info_hash) {
     std::mt19937 generator(platform::SecureRandom32());
-    own_id_.resize(20);
+    own_id_.resize(kIdLength);
     for (char& c : own_id_) c = static_cast<char>(generator() & 0xFF);
   }
 
@@ -103,66 +188,21 @@ class Lookup {
     }
   }
 
+  // Each turn: expire the late queries, see whether the walk has converged, choose the closest
+  // fresh nodes and send to them, then take one answer.
   void Walk(uint64_t budget_ms) {
     // A budget too large for the clock means no deadline; the other limits still end the walk.
     const int64_t start = platform::MonotonicNanos();
     const uint64_t room_ms = static_cast<uint64_t>(INT64_MAX - start) / 1'000'000;
     const int64_t deadline = start + static_cast<int64_t>(std::min(budget_ms, room_ms)) * 1'000'000;
-    std::vector<DhtNode>& nodes = list_.nodes();
-    std::vector<size_t> order;
     for (;;) {
       const int64_t now = platform::MonotonicNanos();
-      for (DhtNode& n : nodes) {
-        if (n.state == NodeState::queried && now - n.queried_at > kQueryTimeoutNs) {
-          n.state = NodeState::failed;
-        }
-      }
-      order.resize(nodes.size());
-      std::iota(order.begin(), order.end(), size_t{0});
-      std::sort(order.begin(), order.end(),
-                [&](size_t a, size_t b) { return IsCloser(nodes[a], nodes[b], target_); });
-
-      // Converged once, going outward from the target, 8 nodes with ids have answered and every
-      // node with an id closer than the eighth has answered or failed.
-      int answered_close = 0;
-      bool pending = false;
-      int in_flight = 0;
-      for (size_t i : order) {
-        const DhtNode& n = nodes[i];
-        if (n.id.size() != 20) {
-          if (n.state == NodeState::queried) ++in_flight;
-          continue;
-        }
-        if (answered_close >= kClosest) break;
-        if (n.state == NodeState::answered) {
-          ++answered_close;
-        } else if (n.state == NodeState::fresh || n.state == NodeState::queried) {
-          pending = true;
-        }
-      }
-      bool any_fresh = false;
-      for (const DhtNode& n : nodes) {
-        if (n.id.size() == 20 && n.state == NodeState::queried) ++in_flight;
-        any_fresh = any_fresh || n.state == NodeState::fresh;
-      }
-      if (result_.queries >= kMaxQueries || now > deadline ||
-          (answered_close >= kClosest && !pending)) {
-        break;
-      }
-      if (in_flight == 0 && !any_fresh) break;
-
-      for (size_t i : order) {
-        if (in_flight >= kMaxInFlight) break;
-        DhtNode& n = nodes[i];
-        if (n.state != NodeState::fresh) continue;
-        const std::string query = BuildGetPeersQuery(
-            own_id_, target_, TransactionId(static_cast<uint8_t>(i >> 8), i & 0xFF));
-        socket_.SendTo(query.data(), query.size(), n.address);  // a lost send fails in time
-        n.state = NodeState::queried;
-        n.queried_at = now;
-        ++in_flight;
-        ++result_.queries;
-      }
+      list_.Expire(now);
+      const Closest closest = Converge();
+      if (result_.queries >= kMaxQueries || now > deadline || closest.converged()) break;
+      const int in_flight = InFlight(closest);
+      if (in_flight == 0 && !list_.any_fresh()) break;
+      Send(Choose(kMaxInFlight - in_flight), now);
       ReceiveAnswer();
     }
     result_.lookup_us = MicrosSince(started_);
@@ -170,14 +210,13 @@ class Lookup {
 
   void Announce(uint16_t port) {
     std::vector<const DhtNode*> candidates;
-    for (const DhtNode& n : list_.nodes()) {
-      if (n.state == NodeState::answered && n.id.size() == 20 && !n.token.empty()) {
+    for (size_t i : list_.order()) {
+      if (candidates.size() == static_cast<size_t>(kClosest)) break;
+      const DhtNode& n = list_[i];
+      if (n.state == NodeState::answered && HasId(n) && !n.token.empty()) {
         candidates.push_back(&n);
       }
     }
-    std::sort(candidates.begin(), candidates.end(),
-              [&](const DhtNode* a, const DhtNode* b) { return IsCloser(*a, *b, target_); });
-    if (candidates.size() > kClosest) candidates.resize(kClosest);
     for (size_t k = 0; k < candidates.size(); ++k) {
       const std::string query =
           BuildAnnouncePeerQuery(own_id_, target_, port, candidates[k]->token,
@@ -202,6 +241,50 @@ class Lookup {
   }
 
  private:
+  Closest Converge() const {
+    Closest closest;
+    for (size_t i : list_.order()) {
+      const DhtNode& n = list_[i];
+      if (!HasId(n)) break;  // nor has any after it
+      if (closest.answered >= kClosest) {
+        closest.beyond = true;
+        break;
+      }
+      if (n.state == NodeState::answered) {
+        ++closest.answered;
+      } else if (n.state == NodeState::fresh || n.state == NodeState::queried) {
+        closest.pending = true;
+      }
+    }
+    return closest;
+  }
+
+  // The queries held against kMaxInFlight. Those to nodes without an id (bootstrap nodes not
+  // yet answered) stop counting once a node with an id is known beyond the closest answered.
+  int InFlight(const Closest& closest) const {
+    return list_.queried_with_id() + (closest.beyond ? 0 : list_.queried_without_id());
+  }
+
+  // Up to room fresh nodes, closest first.
+  std::vector<size_t> Choose(int room) const {
+    std::vector<size_t> chosen;
+    for (size_t i : list_.order()) {
+      if (static_cast<int>(chosen.size()) >= room) break;
+      if (list_[i].state == NodeState::fresh) chosen.push_back(i);
+    }
+    return chosen;
+  }
+
+  void Send(const std::vector<size_t>& chosen, int64_t now) {
+    for (size_t i : chosen) {
+      const std::string query = BuildGetPeersQuery(
+          own_id_, target_, TransactionId(static_cast<uint8_t>(i >> 8), i & 0xFF));
+      socket_.SendTo(query.data(), query.size(), list_[i].address);  // a lost send fails in time
+      list_.MarkQueried(i, now);
+      ++result_.queries;
+    }
+  }
+
   void ReceiveAnswer() {
     char buffer[kLookupBuffer];
     platform::SocketAddress from;
@@ -212,15 +295,12 @@ class Lookup {
     if (!ReadGetPeersResponse(std::string_view(buffer, static_cast<size_t>(n)), &response)) return;
     const size_t index = static_cast<uint8_t>(response.transaction_id[0]) << 8 |
                          static_cast<uint8_t>(response.transaction_id[1]);
-    std::vector<DhtNode>& nodes = list_.nodes();
-    if (index >= nodes.size()) return;
-    DhtNode& node = nodes[index];
+    if (index >= list_.size()) return;
+    const DhtNode& node = list_[index];
     if (from.Ipv4() != node.address.Ipv4() || node.state == NodeState::answered) return;
 
-    node.state = NodeState::answered;
+    list_.MarkAnswered(index, std::move(response.id), std::move(response.token));
     ++result_.responded;
-    if (!response.id.empty()) node.id = response.id;
-    node.token = response.token;
     if (!response.requester_ip.empty()) ++tally_[response.requester_ip];
     for (const CompactPeer& p : response.peers) {
       if (!PassesAddressFilter(p.address, p.port)) continue;
@@ -231,15 +311,15 @@ class Lookup {
       result_.peers.push_back(std::move(peer));
       if (result_.first_peer_us < 0) result_.first_peer_us = MicrosSince(started_);
     }
-    // May grow the vector: node is not used after this.
+    // May grow the list: node is not used after this.
     for (CompactNode& c : response.nodes) list_.Add(c.address, c.port, std::move(c.id));
   }
 
   const int64_t started_ = platform::MonotonicNanos();
   const std::string target_;
   platform::Socket socket_;
-  std::string own_id_;
   NodeList list_;
+  std::string own_id_;
   std::map<std::string, int> tally_;
   DhtLookupResult result_;
 };
@@ -247,9 +327,9 @@ class Lookup {
 }  // namespace
 
 bool IsCloser(const DhtNode& a, const DhtNode& b, std::string_view target) {
-  if (a.id.size() != 20) return false;
-  if (b.id.size() != 20) return true;
-  for (size_t i = 0; i < 20; ++i) {
+  if (!HasId(a)) return false;
+  if (!HasId(b)) return true;
+  for (size_t i = 0; i < kIdLength; ++i) {
     const uint8_t da = static_cast<uint8_t>(a.id[i] ^ target[i]);
     const uint8_t db = static_cast<uint8_t>(b.id[i] ^ target[i]);
     if (da != db) return da < db;
@@ -283,7 +363,7 @@ std::vector<std::string> DhtBootstrapNodes() {
 }
 
 DhtLookupResult DhtLookup(std::string_view info_hash, uint16_t announce_port, uint64_t budget_ms) {
-  if (info_hash.size() != 20 || !platform::StartSockets()) return {};
+  if (info_hash.size() != kIdLength || !platform::StartSockets()) return {};
   platform::Socket socket =
       platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kDatagram);
   if (!socket) return {};

@@ -173,7 +173,7 @@ class TricklingPort {
       info.port = port_;
       info.name = "Trickler";
       const std::vector<uint8_t> blob = EncodeLobbyInfoBlob(info);
-      const std::vector<uint8_t> reply = EncodeFrame(InfoReply, blob.data(), blob.size());
+      const std::vector<uint8_t> reply = EncodeFrame(kInfoReply, blob.data(), blob.size());
       std::vector<platform::Socket> open;
       while (!stop_ && listener_.WaitReadable(100) >= 0) {
         if (listener_.WaitReadable(0) == 1) open.push_back(listener_.Accept());

@@ -37,10 +37,10 @@ void FakeLobby::Run() {
     }
     c.SetReceiveTimeout(2000);
     Message m;
-    if (!ReadMessage(c, &m) || m.type != InfoQuery) continue;
+    if (!ReadMessage(c, &m) || m.type != kInfoQuery) continue;
     std::vector<uint8_t> blob = EncodeLobbyInfoBlob(info_);
     for (int i = 0; i < 4; ++i) blob[4 + i] = static_cast<uint8_t>(info_.instance_id >> (8 * i));
-    const std::vector<uint8_t> frame = EncodeFrame(InfoReply, blob.data(), blob.size());
+    const std::vector<uint8_t> frame = EncodeFrame(kInfoReply, blob.data(), blob.size());
     SendAll(c, frame.data(), frame.size());
   }
 }

@@ -23,9 +23,9 @@ std::string ReadError(const std::string& path) {
   return error;
 }
 
-std::string ReadError(const discgen::DiscSpec& spec) {
+std::string ReadError(const discgen::ImageRecipe& recipe) {
   TempDir dir;
-  return ReadError(WriteImage(dir, spec).path);
+  return ReadError(WriteImage(dir, recipe).path);
 }
 
 // Overwrites bytes of a written image in place.
@@ -42,9 +42,9 @@ TEST(DiscImage, EveryPartitionBaseIsFoundAndUsedForOffsets) {
   for (uint64_t base : std::vector<uint64_t>{0, 0x0FD90000, 0x0FDA0000, 0x02080000, 0x18300000}) {
     SCOPED_TRACE(base);
     TempDir dir;
-    discgen::DiscSpec spec = GameDisc(base);
-    spec.sparse = true;
-    Image image = WriteImage(dir, spec);
+    discgen::ImageRecipe recipe = GameDisc(base);
+    recipe.sparse = true;
+    Image image = WriteImage(dir, recipe);
     std::string error;
     std::optional<DiscImage> read = ReadDiscImage(image.path, &error);
     ASSERT_TRUE(read) << error;
@@ -76,7 +76,7 @@ TEST(DiscImage, OtherFilesAreNotDiscImages) {
   // A descriptor at a base outside the list is not looked for.
   EXPECT_EQ(ReadError(GameDisc(0x1000)), kNotXbox);
   // Cut inside the 20 magic bytes.
-  discgen::DiscSpec cut = GameDisc();
+  discgen::ImageRecipe cut = GameDisc();
   cut.truncate_at = 0x10000 + 19;
   EXPECT_EQ(ReadError(cut), kNotXbox);
 }
@@ -89,10 +89,10 @@ TEST(DiscImage, RootTableSizeLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     TempDir dir;
-    discgen::DiscSpec spec = GameDisc();
-    spec.root_size = c.size;
-    spec.sparse = true;
-    Image image = WriteImage(dir, spec);
+    discgen::ImageRecipe recipe = GameDisc();
+    recipe.root_size = c.size;
+    recipe.sparse = true;
+    Image image = WriteImage(dir, recipe);
     std::string error;
     std::optional<DiscImage> read = ReadDiscImage(image.path, &error);
     EXPECT_EQ(read.has_value(), c.error == nullptr);
@@ -104,19 +104,19 @@ TEST(DiscImage, CutShortBeforeTheTableEnds) {
   for (uint64_t end :
        std::vector<uint64_t>{0x10000 + 21, 0x10000 + 27, kRootTable, kRootTable + 13}) {
     SCOPED_TRACE(end);
-    discgen::DiscSpec spec = GameDisc();
-    spec.truncate_at = end;
-    EXPECT_EQ(ReadError(spec), kCutShort);
+    discgen::ImageRecipe recipe = GameDisc();
+    recipe.truncate_at = end;
+    EXPECT_EQ(ReadError(recipe), kCutShort);
   }
 }
 
 TEST(DiscImage, NamesMatchWithoutRegardToCase) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
-  spec.files[0].name = "DEFAULT.XEX";
-  spec.files[1].name = "Data.Big";
-  spec.files[4].name = "MuSiC.bIg";
-  Image image = WriteImage(dir, spec);
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.files[0].name = "DEFAULT.XEX";
+  recipe.files[1].name = "Data.Big";
+  recipe.files[4].name = "MuSiC.bIg";
+  Image image = WriteImage(dir, recipe);
   std::string error;
   std::optional<DiscImage> read = ReadDiscImage(image.path, &error);
   ASSERT_TRUE(read) << error;
@@ -129,54 +129,55 @@ TEST(DiscImage, NamesMatchWithoutRegardToCase) {
 TEST(DiscImage, EachMissingFileIsNamed) {
   for (std::string_view missing : kRequiredDiscFiles) {
     SCOPED_TRACE(missing);
-    discgen::DiscSpec spec = GameDisc();
-    std::erase_if(spec.files, [&](const discgen::FileSpec& f) { return f.name == missing; });
+    discgen::ImageRecipe recipe = GameDisc();
+    std::erase_if(recipe.files, [&](const discgen::FileRecipe& f) { return f.name == missing; });
     // A near name does not stand in for the real one.
-    spec.files.emplace_back(std::string(missing) + ".bak", 100);
-    EXPECT_EQ(ReadError(spec), "That disc image isn't Quintora for Xbox 360 (it has no " +
-                                   std::string(missing) + ").");
+    recipe.files.emplace_back(std::string(missing) + ".bak", 100);
+    EXPECT_EQ(ReadError(recipe), "That disc image isn't Quintora for Xbox 360 (it has no " +
+                                     std::string(missing) + ").");
   }
 }
 
 TEST(DiscImage, FilesInsideDirectoriesAreNotFound) {
-  discgen::DiscSpec nested;
+  discgen::ImageRecipe nested;
   nested.files.push_back(
-      discgen::FileSpec::Directory("GAME", discgen::GameFiles(ExpectedTitleId())));
+      discgen::FileRecipe::Directory("GAME", discgen::GameFiles(ExpectedTitleId())));
   EXPECT_EQ(ReadError(nested),
             "That disc image isn't Quintora for Xbox 360 (it has no default.xex).");
 
   // A directory carrying a required name does not count as that file.
-  discgen::DiscSpec spec = GameDisc();
-  spec.files[2] = discgen::FileSpec::Directory("movies.big", {{"movies.big", 10}});
-  EXPECT_EQ(ReadError(spec), "That disc image isn't Quintora for Xbox 360 (it has no movies.big).");
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.files[2] = discgen::FileRecipe::Directory("movies.big", {{"movies.big", 10}});
+  EXPECT_EQ(ReadError(recipe),
+            "That disc image isn't Quintora for Xbox 360 (it has no movies.big).");
 }
 
 TEST(DiscImage, HeadersWithoutATitleCountAsTitleZero) {
   auto with_xex = [](uint64_t size, std::vector<uint8_t> content) {
-    discgen::DiscSpec spec = GameDisc();
-    spec.files[0].size = size;
-    spec.files[0].content = std::move(content);
-    return spec;
+    discgen::ImageRecipe recipe = GameDisc();
+    recipe.files[0].size = size;
+    recipe.files[0].content = std::move(content);
+    return recipe;
   };
   const uint32_t title = ExpectedTitleId();
   std::vector<uint8_t> good = discgen::XexHeader(title);
-  discgen::XexSpec no_info;
+  discgen::XexRecipe no_info;
   no_info.title = title;
   no_info.execution_info = false;
   std::vector<uint8_t> wrong_magic = good;
   wrong_magic[3] = '1';
   std::vector<uint8_t> no_headers = good;
   std::fill(no_headers.begin() + 20, no_headers.begin() + 24, 0);
-  discgen::XexSpec beyond;
+  discgen::XexRecipe beyond;
   beyond.title = title;
   beyond.info_at = 4096 - 15;  // the 16 bytes would run one past the file's end
-  discgen::XexSpec sixty_fifth;
+  discgen::XexRecipe sixty_fifth;
   sixty_fifth.title = title;
   sixty_fifth.other_headers = 64;
 
   struct Case {
     const char* what;
-    discgen::DiscSpec spec;
+    discgen::ImageRecipe recipe;
   } cases[] = {
       {"ten bytes", with_xex(10, good)},
       {"23 bytes", with_xex(23, good)},
@@ -189,50 +190,50 @@ TEST(DiscImage, HeadersWithoutATitleCountAsTitleZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ReadError(c.spec), kTitleZero);
+    EXPECT_EQ(ReadError(c.recipe), kTitleZero);
   }
 
   // The key as the 64th header is still looked at, and the record may end the file exactly.
-  discgen::XexSpec sixty_fourth;
+  discgen::XexRecipe sixty_fourth;
   sixty_fourth.title = title;
   sixty_fourth.other_headers = 63;
   std::vector<uint8_t> last = discgen::XexHeader(sixty_fourth);
-  for (const auto& spec : {with_xex(4096, last), with_xex(last.size(), last)}) {
+  for (const auto& recipe : {with_xex(4096, last), with_xex(last.size(), last)}) {
     TempDir dir;
     std::string error;
-    EXPECT_TRUE(ReadDiscImage(WriteImage(dir, spec).path, &error)) << error;
+    EXPECT_TRUE(ReadDiscImage(WriteImage(dir, recipe).path, &error)) << error;
   }
 }
 
 TEST(DiscImage, AnotherGameShowsItsTitle) {
-  discgen::DiscSpec spec = GameDisc();
-  spec.files[0].content = discgen::XexHeader(0x4D5307E6);
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.files[0].content = discgen::XexHeader(0x4D5307E6);
   EXPECT_EQ(
-      ReadError(spec),
+      ReadError(recipe),
       "That disc image is a different game (title 4D5307E6); this port needs Quintora (2008).");
-  spec.files[0].content = discgen::XexHeader(0x0000ABCD);
+  recipe.files[0].content = discgen::XexHeader(0x0000ABCD);
   EXPECT_EQ(
-      ReadError(spec),
+      ReadError(recipe),
       "That disc image is a different game (title 0000ABCD); this port needs Quintora (2008).");
 }
 
 TEST(DiscImage, CyclicTableIsWalkedOnceAndEnds) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
-  spec.cyclic = true;
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.cyclic = true;
   std::string error;
-  std::optional<DiscImage> read = ReadDiscImage(WriteImage(dir, spec).path, &error);
+  std::optional<DiscImage> read = ReadDiscImage(WriteImage(dir, recipe).path, &error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(read->contents.files.size(), 5u);
 }
 
 TEST(DiscImage, LargeTableWithEveryEntryReachable) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
-  spec.cyclic = true;
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.cyclic = true;
   // Subtree fields reach 256 KiB into the table; fill most of that.
-  for (int i = 0; i < 10000; ++i) spec.files.emplace_back("extra" + std::to_string(i), 0);
-  Image image = WriteImage(dir, spec);
+  for (int i = 0; i < 10000; ++i) recipe.files.emplace_back("extra" + std::to_string(i), 0);
+  Image image = WriteImage(dir, recipe);
   std::string error;
   std::optional<DiscImage> read = ReadDiscImage(image.path, &error);
   ASSERT_TRUE(read) << error;
@@ -250,8 +251,8 @@ TEST(DiscImage, UnusedSlotsAndEntriesPastTheTableAreSkipped) {
   {
     // A table one byte too short for its root entry's name.
     TempDir dir;
-    discgen::DiscSpec spec = GameDisc();
-    Image image = WriteImage(dir, spec);
+    discgen::ImageRecipe recipe = GameDisc();
+    Image image = WriteImage(dir, recipe);
     std::string error;
     std::optional<DiscImage> full = ReadDiscImage(image.path, &error);
     ASSERT_TRUE(full) << error;

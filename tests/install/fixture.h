@@ -68,19 +68,19 @@ struct Image {
   std::vector<discgen::WrittenFile> files;
 };
 
-inline Image WriteImage(const TempDir& dir, const discgen::DiscSpec& spec,
+inline Image WriteImage(const TempDir& dir, const discgen::ImageRecipe& recipe,
                         const std::string& name = "disc.iso") {
   Image image{dir.Path(name), {}};
   std::string error;
-  EXPECT_TRUE(discgen::WriteDiscImage(image.path, spec, &image.files, &error)) << error;
+  EXPECT_TRUE(discgen::WriteDiscImage(image.path, recipe, &image.files, &error)) << error;
   return image;
 }
 
-inline discgen::DiscSpec GameDisc(uint64_t base = 0) {
-  discgen::DiscSpec spec;
-  spec.base = base;
-  spec.files = discgen::GameFiles(ExpectedTitleId());
-  return spec;
+inline discgen::ImageRecipe GameDisc(uint64_t base = 0) {
+  discgen::ImageRecipe recipe;
+  recipe.base = base;
+  recipe.files = discgen::GameFiles(ExpectedTitleId());
+  return recipe;
 }
 
 inline std::string ReadAll(const std::string& path) {

@@ -33,16 +33,17 @@ void ExpectInstalled(const Image& image, const std::string& folder) {
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 TEST(InstallGame, CopiesEveryFileByteForByte) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc(0x0FD90000);
-  spec.files[1].size = 9 * 1048576 + 5;  // several copy steps, the last one short
-  Image image = WriteImage(dir, spec);
+  discgen::ImageRecipe recipe = GameDisc(0x0FD90000);
+  recipe.files[1].size = 9 * 1048576 + 5;  // several copy steps, the last one short
+  Image image = WriteImage(dir, recipe);
   const std::string game = dir.Path("launcher/game");
   InstallProgress progress;
   InstallGame(image.path, game, progress);
@@ -78,11 +79,11 @@ TEST(InstallGame, ReplacesAnEarlierInstallation) {
 
 TEST(InstallGame, ImageEndingInsideTheLastFileKeepsTheEarlierOnes) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
-  spec.files[4].size = 6 * 1048576;
-  Image full = WriteImage(dir, spec, "full.iso");
-  spec.truncate_at = Written(full, "music.big").offset + 5 * 1048576 + 7;
-  Image cut = WriteImage(dir, spec, "cut.iso");
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.files[4].size = 6 * 1048576;
+  Image full = WriteImage(dir, recipe, "full.iso");
+  recipe.truncate_at = Written(full, "music.big").offset + 5 * 1048576 + 7;
+  Image cut = WriteImage(dir, recipe, "cut.iso");
   const std::string game = dir.Path("game");
   InstallProgress progress;
   InstallGame(cut.path, game, progress);
@@ -112,9 +113,9 @@ TEST(InstallGame, FailedRenameKeepsThePartFile) {
 
 TEST(InstallGame, ImageErrorsWriteNothing) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
-  spec.files[0].content = discgen::XexHeader(0x4D5307E6);
-  Image other = WriteImage(dir, spec);
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.files[0].content = discgen::XexHeader(0x4D5307E6);
+  Image other = WriteImage(dir, recipe);
   InstallProgress progress;
   InstallGame(other.path, dir.Path("game"), progress);
   EXPECT_EQ(
@@ -128,11 +129,11 @@ TEST(InstallGame, ImageErrorsWriteNothing) {
 
 TEST(InstallGame, CancelDuringTheThirdFileKeepsTheFirstTwo) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
+  discgen::ImageRecipe recipe = GameDisc();
   // Large enough that the copy is still running when the watcher sees the file start.
-  spec.files[2].size = 2000u * 1048576;
-  spec.sparse = true;
-  Image image = WriteImage(dir, spec);
+  recipe.files[2].size = 2000u * 1048576;
+  recipe.sparse = true;
+  Image image = WriteImage(dir, recipe);
   const std::string game = dir.Path("game");
   auto progress = std::make_shared<InstallProgress>();
   std::thread watcher([progress] {
@@ -196,11 +197,11 @@ TEST(InstallGame, FreeSpaceNeedsTheGameAndAMargin) {
   Mount mount(small, "size=69206016");  // 66 MiB
   if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs";
   auto game_of = [](uint64_t total) {
-    discgen::DiscSpec spec = GameDisc();
-    spec.sparse = true;
-    for (size_t i = 1; i < 4; ++i) spec.files[i].size = 1000;
-    spec.files[4].size = total - 3000 - spec.files[0].size;
-    return spec;
+    discgen::ImageRecipe recipe = GameDisc();
+    recipe.sparse = true;
+    for (size_t i = 1; i < 4; ++i) recipe.files[i].size = 1000;
+    recipe.files[4].size = total - 3000 - recipe.files[0].size;
+    return recipe;
   };
   // 2 MiB of game and the 64 MiB margin fit exactly; one byte more does not.
   Image fits = WriteImage(dir, game_of(2 * 1048576), "fits.iso");
@@ -209,7 +210,7 @@ TEST(InstallGame, FreeSpaceNeedsTheGameAndAMargin) {
             "Not enough free space: the game needs 2 MB.");
   EXPECT_EQ(InstallError(fits.path, small + "/game"), "");
 
-  discgen::DiscSpec huge = GameDisc();
+  discgen::ImageRecipe huge = GameDisc();
   huge.sparse = true;
   huge.files[1].size = 3000u * 1048576;
   huge.files[2].size = 2000u * 1048576;

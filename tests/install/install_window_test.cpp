@@ -94,11 +94,11 @@ TEST_F(InstallWindowTest, InstallsAndClearsTheChosenFolder) {
 }
 
 TEST_F(InstallWindowTest, ProgressMovesAndCancelStops) {
-  discgen::DiscSpec spec = GameDisc();
+  discgen::ImageRecipe recipe = GameDisc();
   // Holes copy quickly but not instantly: seconds of progress for the screenshots.
-  for (size_t i = 1; i < 5; ++i) spec.files[i].size = 2047u * 1048576;
-  spec.sparse = true;
-  Image image = WriteImage(bin_, spec);
+  for (size_t i = 1; i < 5; ++i) recipe.files[i].size = 2047u * 1048576;
+  recipe.sparse = true;
+  Image image = WriteImage(bin_, recipe);
   AnswerWith(image.path);
   const WindowInfo window = Start();
   ASSERT_TRUE(Click(window, kInstallButton));

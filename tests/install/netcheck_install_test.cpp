@@ -57,9 +57,9 @@ TEST(NetcheckInstall, DiscInfoListsTheFiles) {
 
 TEST(NetcheckInstall, DiscInfoRefusesWithTheReadersText) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
-  spec.files.pop_back();
-  Image image = WriteImage(dir, spec);
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.files.pop_back();
+  Image image = WriteImage(dir, recipe);
   Finished f = Netcheck(dir, {"disc-info", image.path});
   EXPECT_EQ(f.code, 1);
   EXPECT_EQ(f.output, "That disc image isn't Quintora for Xbox 360 (it has no music.big).\n");
@@ -106,10 +106,10 @@ TEST(NetcheckInstall, ProgressBarOnlyOnATerminal) {
 
 TEST(NetcheckInstall, InterruptCancels) {
   TempDir dir;
-  discgen::DiscSpec spec = GameDisc();
-  spec.files[1].size = 4000u * 1048576;  // copying holes takes seconds, long enough to interrupt
-  spec.sparse = true;
-  Image image = WriteImage(dir, spec);
+  discgen::ImageRecipe recipe = GameDisc();
+  recipe.files[1].size = 4000u * 1048576;  // copying holes takes seconds, long enough to interrupt
+  recipe.sparse = true;
+  Image image = WriteImage(dir, recipe);
   const std::string game = dir.Path("game");
   auto child = StartNetcheck({"install", image.path, game}, dir.Path("netcheck.out"));
   ASSERT_TRUE(child);

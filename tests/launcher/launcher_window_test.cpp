@@ -83,7 +83,7 @@ class LauncherWindowTest : public ::testing::Test {
 
   // A small disc image of the game at path.
   static void WriteGameDisc(const std::string& path) {
-    discgen::DiscSpec disc;
+    discgen::ImageRecipe disc;
     disc.files = discgen::GameFiles(install::ExpectedTitleId());
     std::string error;
     ASSERT_TRUE(discgen::WriteDiscImage(path, disc, nullptr, &error)) << error;

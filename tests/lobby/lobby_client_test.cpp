@@ -42,17 +42,17 @@ TEST(LobbyClient, SendsItsHelloWithACleanedName) {
   {
     ScriptedServer server([&](platform::Socket& c) {
       ReadMessage(c, &hello);
-      Send(c, LobbyWelcome, {2});
+      Send(c, kLobbyWelcome, {2});
       ReadMessage(c, &hello);
     });
     std::string error;
     auto client = ConnectLobby("127.0.0.1", server.port(), "a\tb" + std::string(40, 'c'), &error);
     ASSERT_TRUE(client) << error;
     EXPECT_EQ(client->Seat(), 2);
-    EXPECT_EQ(client->GetStatus(), LobbyStatus::InLobby);
+    EXPECT_EQ(client->GetStatus(), LobbyStatus::kInLobby);
     EXPECT_EQ(client->GetState().SeatedCount(), 0);  // nothing until the first roster
   }
-  EXPECT_EQ(hello.type, LobbyHello);
+  EXPECT_EQ(hello.type, kLobbyHello);
   ASSERT_EQ(hello.payload.size(), 4u + 32);
   EXPECT_EQ(ReadU32(hello.payload.data()), 1u);
   EXPECT_EQ(std::string(hello.payload.begin() + 4, hello.payload.end()),
@@ -69,13 +69,13 @@ TEST(LobbyClient, ErrorTextsOfAFailedJoin) {
   const std::string bad = "127.0.0.1 isn't a Quintora lobby";
   std::string hostile = std::string(100, 'r') + "\n" + std::string(200, 's');
   const Case cases[] = {
-      {"seat 0", LobbyWelcome, {0}, bad},
-      {"seat 4", LobbyWelcome, {4}, bad},
-      {"two bytes", LobbyWelcome, {1, 1}, bad},
-      {"other type", LobbyRoster, {0}, bad},
-      {"refusal", LobbyRefuse, Bytes("The lobby is full."), "The lobby is full."},
-      {"in game", LobbyRefuse, Bytes("in game"), "in game"},
-      {"hostile refusal", LobbyRefuse, Bytes(hostile),
+      {"seat 0", kLobbyWelcome, {0}, bad},
+      {"seat 4", kLobbyWelcome, {4}, bad},
+      {"two bytes", kLobbyWelcome, {1, 1}, bad},
+      {"other type", kLobbyRoster, {0}, bad},
+      {"refusal", kLobbyRefuse, Bytes("The lobby is full."), "The lobby is full."},
+      {"in game", kLobbyRefuse, Bytes("in game"), "in game"},
+      {"hostile refusal", kLobbyRefuse, Bytes(hostile),
        std::string(100, 'r') + "?" + std::string(19, 's')},
   };
   for (const Case& c : cases) {
@@ -98,7 +98,7 @@ TEST(LobbyClient, ALobbyThatNeverAnswersOrTricklesItsWelcomeTimesOutAfterFiveSec
     ScriptedServer lobby([trickle](platform::Socket& c) {
       Message m;
       ReadMessage(c, &m);
-      const std::vector<uint8_t> welcome = EncodeFrame(LobbyWelcome, "\1", 1);
+      const std::vector<uint8_t> welcome = EncodeFrame(kLobbyWelcome, "\1", 1);
       for (size_t i = 0; trickle && i < welcome.size() && c.WaitReadable(2000) == 0; ++i) {
         SendAll(c, &welcome[i], 1);
       }
@@ -123,18 +123,18 @@ TEST(LobbyClient, FollowsTheHostAfterJoining) {
   ScriptedServer server([&](platform::Socket& c) {
     Message m;
     ReadMessage(c, &m);
-    Send(c, LobbyWelcome, {1});
+    Send(c, kLobbyWelcome, {1});
     LobbyState s;
     s.name = "Scripted";
     s.seated = {true, true, false, false};
     s.player_names = {"Host", "Bo", "", ""};
-    Send(c, LobbyRoster, EncodeRoster(s));
-    Send(c, LobbyChat, EncodeChatLine({0, "Host", ""}));  // empty text: listed
-    Send(c, LobbyChat, {1, 9, 'x'});                      // malformed: dropped
-    Send(c, LobbyChat, EncodeChatLine({0, "Host", "hi"}));
+    Send(c, kLobbyRoster, EncodeRoster(s));
+    Send(c, kLobbyChat, EncodeChatLine({0, "Host", ""}));  // empty text: listed
+    Send(c, kLobbyChat, {1, 9, 'x'});                      // malformed: dropped
+    Send(c, kLobbyChat, EncodeChatLine({0, "Host", "hi"}));
     Send(c, 99, {1, 2, 3});  // unknown: ignored
     Eventually([&] { return go_on.load(); });
-    Send(c, LobbyRefuse, Bytes(std::string(300, 'k')));
+    Send(c, kLobbyRefuse, Bytes(std::string(300, 'k')));
   });
   std::string error;
   auto client = ConnectLobby("127.0.0.1", server.port(), "Bo", &error);
@@ -147,7 +147,7 @@ TEST(LobbyClient, FollowsTheHostAfterJoining) {
   EXPECT_EQ(client->GetState().name, "Scripted");
   EXPECT_EQ(client->GetState().player_names[1], "Bo");
   go_on = true;
-  ASSERT_TRUE(Eventually([&] { return client->GetStatus() == LobbyStatus::Closed; }));
+  ASSERT_TRUE(Eventually([&] { return client->GetStatus() == LobbyStatus::kClosed; }));
   std::string message;
   client->GetStatus(&message);
   EXPECT_EQ(message, std::string(120, 'k'));
@@ -157,16 +157,16 @@ TEST(LobbyClient, StartStaysStartingWhenTheConnectionEnds) {
   ScriptedServer server([](platform::Socket& c) {
     Message m;
     ReadMessage(c, &m);
-    Send(c, LobbyWelcome, {3});
-    Send(c, LobbyStart, {});
+    Send(c, kLobbyWelcome, {3});
+    Send(c, kLobbyStart, {});
   });
   std::string error;
   auto client = ConnectLobby("127.0.0.1", server.port(), "Bo", &error);
   ASSERT_TRUE(client) << error;
-  ASSERT_TRUE(Eventually([&] { return client->GetStatus() == LobbyStatus::Starting; }));
+  ASSERT_TRUE(Eventually([&] { return client->GetStatus() == LobbyStatus::kStarting; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the connection ends meanwhile
   std::string message;
-  EXPECT_EQ(client->GetStatus(&message), LobbyStatus::Starting);
+  EXPECT_EQ(client->GetStatus(&message), LobbyStatus::kStarting);
   EXPECT_EQ(message, "");
   EXPECT_EQ(client->Seat(), 3);
 }
@@ -177,7 +177,7 @@ TEST(LobbyClient, SendsReadinessAndChat) {
     ScriptedServer server([&](platform::Socket& c) {
       Message m;
       ReadMessage(c, &m);
-      Send(c, LobbyWelcome, {1});
+      Send(c, kLobbyWelcome, {1});
       while (ReadMessage(c, &m)) got.push_back(m);
     });
     std::string error;
@@ -189,9 +189,9 @@ TEST(LobbyClient, SendsReadinessAndChat) {
     client->SetReady(false);
   }
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].type, LobbyReady);
+  EXPECT_EQ(got[0].type, kLobbyReady);
   EXPECT_EQ(got[0].payload, std::vector<uint8_t>{1});
-  EXPECT_EQ(got[1].type, LobbyChat);
+  EXPECT_EQ(got[1].type, kLobbyChat);
   EXPECT_EQ(got[1].payload.size(), 200u);
   EXPECT_EQ(got[2].payload, std::vector<uint8_t>{0});
 }

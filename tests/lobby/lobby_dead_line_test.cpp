@@ -102,7 +102,7 @@ TEST(DeadLine, ASeatAndALobbyWhosePeerVanishedAreNoticedWithinSeconds) {
       if (what == "idle seat") return !idle_host->GetState().seated[1];
       if (what == "busy seat") return !busy_host->GetState().seated[1];
       LobbyClient& c = what == "idle lobby" ? *idle_joiner : *busy_joiner;
-      return c.GetStatus() == LobbyStatus::Closed;
+      return c.GetStatus() == LobbyStatus::kClosed;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

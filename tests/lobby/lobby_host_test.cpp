@@ -65,7 +65,7 @@ TEST(LobbyHost, HelloNamesAndVersion) {
     RawPeer old(host->Port());
     old.Hello(2, "Old");
     Message m = old.Next();
-    EXPECT_EQ(m.type, LobbyRefuse);
+    EXPECT_EQ(m.type, kLobbyRefuse);
     EXPECT_EQ(std::string(m.payload.begin(), m.payload.end()),
               "This lobby is running a different version of the game.");
     EXPECT_TRUE(old.Ended());
@@ -76,7 +76,7 @@ TEST(LobbyHost, HelloNamesAndVersion) {
     RawPeer peer(host->Port());
     peer.Hello(1, sent);
     Message welcome = peer.Next();
-    ASSERT_EQ(welcome.type, LobbyWelcome);
+    ASSERT_EQ(welcome.type, kLobbyWelcome);
     ASSERT_EQ(welcome.payload.size(), 1u);
     EXPECT_EQ(host->GetState().player_names[welcome.payload[0]], seated);
   }
@@ -85,8 +85,8 @@ TEST(LobbyHost, HelloNamesAndVersion) {
 TEST(LobbyHost, FirstFramesThatEndTheConnectionWithoutAnAnswer) {
   auto host = OpenHost();
   const std::pair<uint8_t, std::vector<uint8_t>> firsts[] = {
-      {LobbyHello, {1, 0, 0}},  // shorter than a version
-      {LobbyChat, {'h', 'i'}},
+      {kLobbyHello, {1, 0, 0}},  // shorter than a version
+      {kLobbyChat, {'h', 'i'}},
       {99, {}},
   };
   for (const auto& [type, payload] : firsts) {
@@ -118,10 +118,10 @@ TEST(LobbyHost, ReadinessIsRelayedToEveryone) {
 
   RawPeer raw(host->Port());
   raw.Hello(1, "Raw");
-  ASSERT_EQ(raw.Next().type, LobbyWelcome);
-  raw.Send(LobbyReady, {1, 1});  // not exactly one byte: ignored
-  raw.Send(77, {1});             // unknown type: ignored
-  raw.Send(LobbyReady, {5});
+  ASSERT_EQ(raw.Next().type, kLobbyWelcome);
+  raw.Send(kLobbyReady, {1, 1});  // not exactly one byte: ignored
+  raw.Send(77, {1});              // unknown type: ignored
+  raw.Send(kLobbyReady, {5});
   EXPECT_TRUE(Eventually([&] { return host->GetState().ready[3]; }));
 }
 
@@ -134,9 +134,9 @@ TEST(LobbyHost, ChatRulesAndRelay) {
   host->Say("");  // empty: not posted
   RawPeer raw(host->Port());
   raw.Hello(1, "Raw");
-  ASSERT_EQ(raw.Next().type, LobbyWelcome);
-  raw.Send(LobbyChat, {});
-  raw.Send(LobbyChat, {1, 2, 3});
+  ASSERT_EQ(raw.Next().type, kLobbyWelcome);
+  raw.Send(kLobbyChat, {});
+  raw.Send(kLobbyChat, {1, 2, 3});
   ASSERT_TRUE(Eventually([&] { return HasLine(host->GetChat(), "???"); }));
   host->Say("last");
   ASSERT_TRUE(Eventually([&] { return HasLine(cy->GetChat(), "last"); }));
@@ -177,7 +177,7 @@ TEST(LobbyHost, KickRemovesOnlyASeatedJoiner) {
   host->Kick(0);
   host->Kick(3);
   host->Kick(1);
-  ASSERT_TRUE(Eventually([&] { return bo->GetStatus() == LobbyStatus::Closed; }));
+  ASSERT_TRUE(Eventually([&] { return bo->GetStatus() == LobbyStatus::kClosed; }));
   std::string message;
   bo->GetStatus(&message);
   EXPECT_EQ(message, "The host removed you from the lobby.");
@@ -185,7 +185,7 @@ TEST(LobbyHost, KickRemovesOnlyASeatedJoiner) {
   const LobbyState s = host->GetState();
   EXPECT_FALSE(s.seated[1]);
   EXPECT_TRUE(s.seated[0] && s.seated[2]);
-  EXPECT_EQ(cy->GetStatus(), LobbyStatus::InLobby);
+  EXPECT_EQ(cy->GetStatus(), LobbyStatus::kInLobby);
 }
 
 // A joiner that sends chat but reads nothing fills its connection until the host's writes to it
@@ -197,13 +197,13 @@ TEST(LobbyHost, AJoinerThatStopsReadingCannotHoldUpTheHost) {
   RawPeer stuck(host->Port());
   stuck.socket.SetReceiveBufferSize(4096);
   ASSERT_TRUE(stuck.Hello(1, "Stuck"));
-  ASSERT_EQ(stuck.Next().type, LobbyWelcome);
+  ASSERT_EQ(stuck.Next().type, kLobbyWelcome);
   std::atomic<int> sent{0};
   std::thread spammer([&] {
     const std::string filler(180, 'x');
     for (int n = 0;; ++n) {
       const std::string text = std::to_string(n) + " " + filler;
-      if (!stuck.Send(LobbyChat, {text.begin(), text.end()})) break;
+      if (!stuck.Send(kLobbyChat, {text.begin(), text.end()})) break;
       sent = n;
     }
   });
@@ -226,7 +226,7 @@ TEST(LobbyHost, AJoinerThatStopsReadingCannotHoldUpTheHost) {
   EXPECT_LE(last_posted(), at_kick + 1) << "lines queued before the removal were posted after it";
   stuck.socket.Shutdown();  // the host reads no more, so the spammer's last write waits for ever
   spammer.join();
-  EXPECT_EQ(bo->GetStatus(), LobbyStatus::InLobby);
+  EXPECT_EQ(bo->GetStatus(), LobbyStatus::kInLobby);
 }
 
 TEST(LobbyHost, HostClosingTellsJoiners) {
@@ -234,7 +234,7 @@ TEST(LobbyHost, HostClosingTellsJoiners) {
   auto bo = Join(*host, "Bo");
   ASSERT_TRUE(bo);
   host.reset();
-  ASSERT_TRUE(Eventually([&] { return bo->GetStatus() == LobbyStatus::Closed; }));
+  ASSERT_TRUE(Eventually([&] { return bo->GetStatus() == LobbyStatus::kClosed; }));
   std::string message;
   bo->GetStatus(&message);
   EXPECT_EQ(message, "The host closed the lobby.");
@@ -247,11 +247,11 @@ TEST(LobbyHost, StartWithJoinersThatLeave) {
   ASSERT_TRUE(bo && cy);
   // Each joiner drops its connection as soon as it sees the start, as a launcher does.
   std::thread leaver([&] {
-    Eventually([&] { return bo->GetStatus() == LobbyStatus::Starting; });
-    EXPECT_EQ(bo->GetStatus(), LobbyStatus::Starting);
+    Eventually([&] { return bo->GetStatus() == LobbyStatus::kStarting; });
+    EXPECT_EQ(bo->GetStatus(), LobbyStatus::kStarting);
     bo.reset();
-    Eventually([&] { return cy->GetStatus() == LobbyStatus::Starting; });
-    EXPECT_EQ(cy->GetStatus(), LobbyStatus::Starting);
+    Eventually([&] { return cy->GetStatus() == LobbyStatus::kStarting; });
+    EXPECT_EQ(cy->GetStatus(), LobbyStatus::kStarting);
     EXPECT_FALSE(HasLine(cy->GetChat(), "Bo left."));
     cy.reset();
   });
@@ -271,13 +271,13 @@ TEST(LobbyHost, AStartDuringAWelcomeReachesTheNewJoiner) {
     for (int i = 0; i < 100; ++i) host->Say("line " + std::to_string(i));
     RawPeer late(host->Port());
     ASSERT_TRUE(late.Hello(1, "Late"));
-    ASSERT_EQ(late.Next().type, LobbyWelcome);
+    ASSERT_EQ(late.Next().type, kLobbyWelcome);
     std::thread start([&] { host->StartGame(); });
     uint8_t type = 0;
     do {
       type = late.Next().type;
-    } while (type != 0 && type != LobbyStart);
-    const bool started = type == LobbyStart;
+    } while (type != 0 && type != kLobbyStart);
+    const bool started = type == kLobbyStart;
     late.socket.Shutdown();  // leaves, as a launcher does on the start
     start.join();
     missed += started ? 0 : 1;
@@ -289,12 +289,12 @@ TEST(LobbyHost, StartWithAJoinerThatStaysRefusesLateJoinersAndClosesAnyway) {
   auto host = OpenHost();
   RawPeer stays(host->Port());
   stays.Hello(1, "Stays");
-  ASSERT_EQ(stays.Next().type, LobbyWelcome);
-  ASSERT_EQ(stays.Next().type, LobbyRoster);
-  ASSERT_EQ(stays.Next().type, LobbyChat);  // its own " joined.": it is a joined peer now
+  ASSERT_EQ(stays.Next().type, kLobbyWelcome);
+  ASSERT_EQ(stays.Next().type, kLobbyRoster);
+  ASSERT_EQ(stays.Next().type, kLobbyChat);  // its own " joined.": it is a joined peer now
   std::string late_error;
   std::thread late([&] {
-    EXPECT_EQ(stays.Next().type, LobbyStart);
+    EXPECT_EQ(stays.Next().type, kLobbyStart);
     EXPECT_FALSE(Join(*host, "Late", &late_error));
   });
   const int64_t started = platform::MonotonicMillis();

@@ -97,7 +97,7 @@ TEST_F(LobbyReliability, HostileConnectionsNextToChattingJoiners) {
         bytes.resize(5 + 16, static_cast<uint8_t>(i));
         break;
       case 2:  // announces 8 MiB, then silence
-        bytes = {0, 0, 0x80, 0, LobbyChat};
+        bytes = {0, 0, 0x80, 0, kLobbyChat};
         break;
       case 3:  // half a header, then gone
         bytes = {3, 0};

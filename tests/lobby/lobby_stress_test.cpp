@@ -21,7 +21,7 @@ TEST_F(LobbyStress, JoinersChatWhileTheHostKicksAndStarts) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     host->Kick(2);
-    ASSERT_TRUE(Eventually([&] { return cy->GetStatus() == LobbyStatus::Closed; }));
+    ASSERT_TRUE(Eventually([&] { return cy->GetStatus() == LobbyStatus::kClosed; }));
     host_chat.join();
     ASSERT_TRUE(Eventually([&] { return HasLine(bo->GetChat(), "Cy left."); }));
     auto ed = Join(*host, "Ed");
@@ -29,13 +29,13 @@ TEST_F(LobbyStress, JoinersChatWhileTheHostKicksAndStarts) {
     EXPECT_EQ(ed->Seat(), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     host->StartGame();  // joiners that stay connected: the lobby closes after the wait
-    EXPECT_EQ(ed->GetStatus(), LobbyStatus::Starting);
+    EXPECT_EQ(ed->GetStatus(), LobbyStatus::kStarting);
   }
   std::string message;
   cy->GetStatus(&message);
   EXPECT_EQ(message, "The host removed you from the lobby.");
-  EXPECT_EQ(bo->GetStatus(), LobbyStatus::Starting);
-  EXPECT_EQ(di->GetStatus(), LobbyStatus::Starting);
+  EXPECT_EQ(bo->GetStatus(), LobbyStatus::kStarting);
+  EXPECT_EQ(di->GetStatus(), LobbyStatus::kStarting);
 }
 
 }  // namespace

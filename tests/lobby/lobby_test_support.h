@@ -82,7 +82,7 @@ struct RawPeer {
     std::vector<uint8_t> p;
     AppendU32(p, version);
     p.insert(p.end(), name.begin(), name.end());
-    return Send(LobbyHello, p);
+    return Send(kLobbyHello, p);
   }
   // The next frame, or type 0 when the connection ended first.
   Message Next(int timeout_ms = 10000) {

@@ -23,7 +23,7 @@ TEST(NetcheckLobbyJoin, PrintsNoControlByteALobbySends) {
     Message hello;
     ReadFrame(connection, &hello);
     std::mutex send_lock;
-    WriteFrame(connection, send_lock, LobbyWelcome, std::vector<uint8_t>{1});
+    WriteFrame(connection, send_lock, kLobbyWelcome, std::vector<uint8_t>{1});
     LobbyState state;
     state.name = "Lob\x1b[2Jby";
     state.seated = {true, true, false, false};
@@ -31,11 +31,11 @@ TEST(NetcheckLobbyJoin, PrintsNoControlByteALobbySends) {
     // The roster before the chat line, as a host sends them, and the start only after --ready.
     // Each poll prints the roster before new chat, so the printed order is fixed however the
     // messages fall between polls.
-    WriteFrame(connection, send_lock, LobbyRoster, EncodeRoster(state));
-    WriteFrame(connection, send_lock, LobbyChat, EncodeChatLine({0, "A\x1bna", "hi"}));
+    WriteFrame(connection, send_lock, kLobbyRoster, EncodeRoster(state));
+    WriteFrame(connection, send_lock, kLobbyChat, EncodeChatLine({0, "A\x1bna", "hi"}));
     Message ready;
-    if (ReadFrame(connection, &ready) == ReadStatus::kOk && ready.type == LobbyReady) {
-      WriteFrame(connection, send_lock, LobbyStart, std::vector<uint8_t>{});
+    if (ReadFrame(connection, &ready) == ReadStatus::kOk && ready.type == kLobbyReady) {
+      WriteFrame(connection, send_lock, kLobbyStart, std::vector<uint8_t>{});
     }
   });
   const std::filesystem::path out = std::filesystem::temp_directory_path() /

@@ -34,7 +34,7 @@ TEST(QueryLobby, ReadsTheReplyAndSetsTheQueriedAddress) {
   ScriptedServer server([](platform::Socket& c) {
     Message m;
     ASSERT_TRUE(ReadMessage(c, &m));
-    EXPECT_EQ(m.type, InfoQuery);
+    EXPECT_EQ(m.type, kInfoQuery);
     EXPECT_TRUE(m.payload.empty());
     LobbyInfo info;
     info.port = 5555;
@@ -42,7 +42,7 @@ TEST(QueryLobby, ReadsTheReplyAndSetsTheQueriedAddress) {
     info.host_name = "Di";
     info.players = 2;
     std::mutex lock;
-    WriteFrame(c, lock, InfoReply, EncodeLobbyInfoBlob(info));
+    WriteFrame(c, lock, kInfoReply, EncodeLobbyInfoBlob(info));
   });
   auto info = QueryLobby("127.0.0.1", server.port(), 2000);
   ASSERT_TRUE(info);
@@ -55,7 +55,7 @@ TEST(QueryLobby, ReadsTheReplyAndSetsTheQueriedAddress) {
 
 TEST(QueryLobby, AnythingButAValidReplyGivesNothing) {
   const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> answers = {
-      {LobbyRefuse, {'n', 'o'}}, {InfoReply, {1, 0, 0, 0}},  // too short to be a blob
+      {kLobbyRefuse, {'n', 'o'}}, {kInfoReply, {1, 0, 0, 0}},  // too short to be a blob
   };
   for (const auto& answer : answers) {
     ScriptedServer server([&](platform::Socket& c) {

@@ -25,7 +25,7 @@ void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-size_t EntryBytes(const FileSpec& f) { return (14 + f.name.size() + 3) / 4 * 4; }
+size_t EntryBytes(const FileRecipe& f) { return (14 + f.name.size() + 3) / 4 * 4; }
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -50,7 +50,7 @@ class Layout {
   };
   struct Data {
     uint64_t sector;
-    const FileSpec* file;
+    const FileRecipe* file;
     uint64_t seed;
     bool top_level;
   };
@@ -58,7 +58,7 @@ class Layout {
   explicit Layout(bool cyclic) : cyclic_(cyclic) {}
 
   // Lays out the table of files and everything under it; its sector and size.
-  std::pair<uint64_t, uint32_t> PlaceTable(const std::vector<FileSpec>& files, uint64_t room) {
+  std::pair<uint64_t, uint32_t> PlaceTable(const std::vector<FileRecipe>& files, uint64_t room) {
     std::vector<size_t> sorted(files.size());
     for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
     std::stable_sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
@@ -92,7 +92,7 @@ class Layout {
     size_t table = tables_.size();
     tables_.push_back({sector, std::vector<uint8_t>(size, 0xFF)});
     for (const Node& n : nodes) {
-      const FileSpec& f = files[n.file];
+      const FileRecipe& f = files[n.file];
       uint64_t data_sector = 0;
       uint64_t data_size = f.size;
       if (f.directory) {
@@ -119,8 +119,8 @@ class Layout {
 
   // Gives the files their data after all tables, in the order they are listed, and points
   // their entries there.
-  void PlaceData(const std::vector<FileSpec>& files, bool top_level) {
-    for (const FileSpec& f : files) {
+  void PlaceData(const std::vector<FileRecipe>& files, bool top_level) {
+    for (const FileRecipe& f : files) {
       if (f.directory) {
         PlaceData(f.children, false);
         continue;
@@ -155,44 +155,44 @@ class Layout {
   std::vector<Table> tables_;
   bool too_large_ = false;
   // Where each file's entry sits: table index and byte offset.
-  std::map<const FileSpec*, std::pair<size_t, size_t>> entries_;
+  std::map<const FileRecipe*, std::pair<size_t, size_t>> entries_;
   std::vector<Data> data_;
 };
 
 }  // namespace
 
-std::vector<uint8_t> XexHeader(const XexSpec& spec) {
-  uint32_t count = spec.other_headers + (spec.execution_info ? 1 : 0);
+std::vector<uint8_t> XexHeader(const XexRecipe& recipe) {
+  uint32_t count = recipe.other_headers + (recipe.execution_info ? 1 : 0);
   uint32_t record = 24 + 8 * count;
   std::vector<uint8_t> out(record + 16, 0);
   std::copy_n("XEX2", 4, out.begin());
   PutBe32(out, 20, count);
-  for (uint32_t i = 0; i < spec.other_headers; ++i) {
+  for (uint32_t i = 0; i < recipe.other_headers; ++i) {
     PutBe32(out, 24 + 8 * i, 0x00010000 + i);
     PutBe32(out, 28 + 8 * i, 0x12345678);
   }
-  if (spec.execution_info) {
-    PutBe32(out, 24 + 8 * spec.other_headers, kExecutionInfoKey);
-    PutBe32(out, 28 + 8 * spec.other_headers, spec.info_at.value_or(record));
+  if (recipe.execution_info) {
+    PutBe32(out, 24 + 8 * recipe.other_headers, kExecutionInfoKey);
+    PutBe32(out, 28 + 8 * recipe.other_headers, recipe.info_at.value_or(record));
   }
-  PutBe32(out, record + 12, spec.title);
+  PutBe32(out, record + 12, recipe.title);
   return out;
 }
 
 std::vector<uint8_t> XexHeader(uint32_t title) {
-  XexSpec spec;
-  spec.title = title;
-  return XexHeader(spec);
+  XexRecipe recipe;
+  recipe.title = title;
+  return XexHeader(recipe);
 }
 
-FileSpec FileSpec::Directory(std::string name, std::vector<FileSpec> children) {
-  FileSpec d(std::move(name), 0);
+FileRecipe FileRecipe::Directory(std::string name, std::vector<FileRecipe> children) {
+  FileRecipe d(std::move(name), 0);
   d.directory = true;
   d.children = std::move(children);
   return d;
 }
 
-std::vector<FileSpec> GameFiles(uint32_t title) {
+std::vector<FileRecipe> GameFiles(uint32_t title) {
   return {{"default.xex", 4096, XexHeader(title)},
           {"data.big", 1048576 + 123},
           {"movies.big", 300000},
@@ -200,11 +200,11 @@ std::vector<FileSpec> GameFiles(uint32_t title) {
           {"music.big", 500001}};
 }
 
-bool WriteDiscImage(const std::string& path, const DiscSpec& spec,
+bool WriteDiscImage(const std::string& path, const ImageRecipe& recipe,
                     std::vector<WrittenFile>* written, std::string* error) {
-  Layout layout(spec.cyclic);
-  auto [root_sector, root_size] = layout.PlaceTable(spec.files, spec.root_size.value_or(0));
-  layout.PlaceData(spec.files, true);
+  Layout layout(recipe.cyclic);
+  auto [root_sector, root_size] = layout.PlaceTable(recipe.files, recipe.root_size.value_or(0));
+  layout.PlaceData(recipe.files, true);
   if (layout.too_large()) {
     *error = "too many entries for one directory table";
     return false;
@@ -217,28 +217,28 @@ bool WriteDiscImage(const std::string& path, const DiscSpec& spec,
   std::vector<uint8_t> descriptor(kVolumeMagic.size() + 8);
   std::copy(kVolumeMagic.begin(), kVolumeMagic.end(), descriptor.begin());
   PutLe32(descriptor, 20, static_cast<uint32_t>(root_sector));
-  PutLe32(descriptor, 24, spec.root_size.value_or(root_size));
-  out.seekp(static_cast<std::streamoff>(spec.base + kVolumeDescriptor));
+  PutLe32(descriptor, 24, recipe.root_size.value_or(root_size));
+  out.seekp(static_cast<std::streamoff>(recipe.base + kVolumeDescriptor));
   out.write(reinterpret_cast<const char*>(descriptor.data()),
             static_cast<std::streamsize>(descriptor.size()));
   for (const auto& table : layout.tables()) {
-    out.seekp(static_cast<std::streamoff>(spec.base + table.sector * kSector));
+    out.seekp(static_cast<std::streamoff>(recipe.base + table.sector * kSector));
     out.write(reinterpret_cast<const char*>(table.bytes.data()),
               static_cast<std::streamsize>(table.bytes.size()));
   }
   std::vector<uint8_t> chunk(1 << 20);
   for (const auto& d : layout.data()) {
-    const FileSpec& f = *d.file;
-    out.seekp(static_cast<std::streamoff>(spec.base + d.sector * kSector));
+    const FileRecipe& f = *d.file;
+    out.seekp(static_cast<std::streamoff>(recipe.base + d.sector * kSector));
     uint64_t head = std::min<uint64_t>(f.content.size(), f.size);
     out.write(reinterpret_cast<const char*>(f.content.data()), static_cast<std::streamsize>(head));
-    for (uint64_t at = head; !spec.sparse && at < f.size; at += chunk.size()) {
+    for (uint64_t at = head; !recipe.sparse && at < f.size; at += chunk.size()) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), f.size - at));
       FillPattern(d.seed, at, chunk.data(), n);
       out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
     }
     if (written && d.top_level) {
-      written->push_back({f.name, spec.base + d.sector * kSector, f.size});
+      written->push_back({f.name, recipe.base + d.sector * kSector, f.size});
     }
   }
   out.close();
@@ -248,7 +248,7 @@ bool WriteDiscImage(const std::string& path, const DiscSpec& spec,
   }
   std::error_code ec;
   std::filesystem::resize_file(
-      path, spec.truncate_at.value_or(spec.base + layout.end_sector() * kSector), ec);
+      path, recipe.truncate_at.value_or(recipe.base + layout.end_sector() * kSector), ec);
   if (ec) {
     *error = "cannot size " + path + ": " + ec.message();
     return false;

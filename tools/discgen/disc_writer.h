@@ -9,10 +9,11 @@
 
 namespace discgen {
 
-struct FileSpec {
-  FileSpec(std::string file_name, uint64_t file_size, std::vector<uint8_t> first_bytes = {})
+// One entry of an image: a file, or a directory and what it holds.
+struct FileRecipe {
+  FileRecipe(std::string file_name, uint64_t file_size, std::vector<uint8_t> first_bytes = {})
       : name(std::move(file_name)), size(file_size), content(std::move(first_bytes)) {}
-  static FileSpec Directory(std::string name, std::vector<FileSpec> children);
+  static FileRecipe Directory(std::string name, std::vector<FileRecipe> children);
 
   std::string name;
   uint64_t size = 0;
@@ -21,12 +22,13 @@ struct FileSpec {
   std::vector<uint8_t> content;
   // A directory holds children in a table of its own; size and content are then ignored.
   bool directory = false;
-  std::vector<FileSpec> children;
+  std::vector<FileRecipe> children;
 };
 
-struct DiscSpec {
+// What WriteDiscImage makes: where the partition starts, its files, and faults on purpose.
+struct ImageRecipe {
   uint64_t base = 0;
-  std::vector<FileSpec> files;
+  std::vector<FileRecipe> files;
   // Every leaf entry also points back at the second entry of the table.
   bool cyclic = false;
   // Written as the root table's size in the volume descriptor in place of the real one; the
@@ -38,7 +40,8 @@ struct DiscSpec {
   std::optional<uint64_t> truncate_at;
 };
 
-struct XexSpec {
+// What XexHeader makes.
+struct XexRecipe {
   uint32_t title = 0;
   bool execution_info = true;       // the optional header with the title's record
   uint32_t other_headers = 1;       // optional headers before it, with other keys
@@ -46,11 +49,11 @@ struct XexSpec {
 };
 
 // The executable header of default.xex with its execution information record.
-std::vector<uint8_t> XexHeader(const XexSpec& spec);
+std::vector<uint8_t> XexHeader(const XexRecipe& recipe);
 std::vector<uint8_t> XexHeader(uint32_t title);
 
 // The five game files, small, with a default.xex of title.
-std::vector<FileSpec> GameFiles(uint32_t title);
+std::vector<FileRecipe> GameFiles(uint32_t title);
 
 // Where each top-level file's data starts in the written image, by name.
 struct WrittenFile {
@@ -60,7 +63,7 @@ struct WrittenFile {
 };
 
 // Writes the image to path; error text on failure.
-bool WriteDiscImage(const std::string& path, const DiscSpec& spec,
+bool WriteDiscImage(const std::string& path, const ImageRecipe& recipe,
                     std::vector<WrittenFile>* written, std::string* error);
 
 }  // namespace discgen

@@ -38,7 +38,7 @@ bool SplitPair(const std::string& text, std::string* name, std::string* value) {
   return true;
 }
 
-discgen::FileSpec* Find(std::vector<discgen::FileSpec>& files, const std::string& name) {
+discgen::FileRecipe* Find(std::vector<discgen::FileRecipe>& files, const std::string& name) {
   for (auto& f : files) {
     if (f.name == name) return &f;
   }
@@ -55,7 +55,7 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return Usage();
   const std::string out = argv[1];
-  discgen::DiscSpec spec;
+  discgen::ImageRecipe recipe;
   uint64_t title = install::ExpectedTitleId();
   std::string xex_kind, sub_directory;
   std::vector<std::pair<std::string, uint64_t>> sizes;
@@ -68,17 +68,17 @@ int main(int argc, char** argv) {
     uint64_t number = 0;
     std::string a, b;
     if (option == "--cyclic") {
-      spec.cyclic = true;
+      recipe.cyclic = true;
       continue;
     }
     if (option == "--sparse") {
-      spec.sparse = true;
+      recipe.sparse = true;
       continue;
     }
     if (!has_value) return Usage();
     ++i;
     if (option == "--base" && ParseNumber(value, &number)) {
-      spec.base = number;
+      recipe.base = number;
     } else if (option == "--title" && ParseNumber(value, &title, 16) && title <= 0xFFFFFFFF) {
     } else if (option == "--size" && SplitPair(value, &a, &b) && ParseNumber(b, &number)) {
       sizes.emplace_back(a, number);
@@ -91,45 +91,45 @@ int main(int argc, char** argv) {
     } else if (option == "--xex" && (value == "tiny" || value == "no-info")) {
       xex_kind = value;
     } else if (option == "--root-size" && ParseNumber(value, &number) && number <= 0xFFFFFFFF) {
-      spec.root_size = static_cast<uint32_t>(number);
+      recipe.root_size = static_cast<uint32_t>(number);
     } else if (option == "--truncate" && ParseNumber(value, &number)) {
-      spec.truncate_at = number;
+      recipe.truncate_at = number;
     } else {
       return Usage();
     }
   }
 
-  std::vector<discgen::FileSpec> files = discgen::GameFiles(static_cast<uint32_t>(title));
+  std::vector<discgen::FileRecipe> files = discgen::GameFiles(static_cast<uint32_t>(title));
   if (xex_kind == "tiny") {
     files[0].size = 10;
   } else if (xex_kind == "no-info") {
-    discgen::XexSpec xex;
+    discgen::XexRecipe xex;
     xex.title = static_cast<uint32_t>(title);
     xex.execution_info = false;
     files[0].content = discgen::XexHeader(xex);
   }
   for (const auto& [name, size] : sizes) {
-    if (discgen::FileSpec* f = Find(files, name)) {
+    if (discgen::FileRecipe* f = Find(files, name)) {
       f->size = size;
     } else {
       files.emplace_back(name, size);
     }
   }
   for (const auto& name : omitted) {
-    std::erase_if(files, [&](const discgen::FileSpec& f) { return f.name == name; });
+    std::erase_if(files, [&](const discgen::FileRecipe& f) { return f.name == name; });
   }
   for (const auto& [from, to] : renames) {
-    if (discgen::FileSpec* f = Find(files, from)) f->name = to;
+    if (discgen::FileRecipe* f = Find(files, from)) f->name = to;
   }
   if (sub_directory.empty()) {
-    spec.files = std::move(files);
+    recipe.files = std::move(files);
   } else {
-    spec.files.push_back(discgen::FileSpec::Directory(sub_directory, std::move(files)));
+    recipe.files.push_back(discgen::FileRecipe::Directory(sub_directory, std::move(files)));
   }
 
   std::vector<discgen::WrittenFile> written;
   std::string error;
-  if (!discgen::WriteDiscImage(out, spec, &written, &error)) {
+  if (!discgen::WriteDiscImage(out, recipe, &written, &error)) {
     std::fprintf(stderr, "discgen: %s\n", error.c_str());
     return 1;
   }

@@ -51,13 +51,13 @@ int Run(const std::vector<std::string>& args) {
     printer.Chat(client->GetChat());
     std::string message;
     switch (client->GetStatus(&message)) {
-      case netplay::LobbyStatus::Starting:
+      case netplay::LobbyStatus::kStarting:
         netcheck::Say("Game starting: seat " + seat);
         return netcheck::kOk;
-      case netplay::LobbyStatus::Closed:
+      case netplay::LobbyStatus::kClosed:
         netcheck::Say(message);
         return netcheck::kFailed;
-      case netplay::LobbyStatus::InLobby:
+      case netplay::LobbyStatus::kInLobby:
         break;
     }
     if (auto line = input.Next()) {
