@@ -60,7 +60,7 @@ class LobbyHostImpl final : public LobbyHost {
     std::thread thread;
     std::atomic<bool> joined{false};
     std::atomic<bool> finished{false};
-    std::atomic<bool> shut{false};
+    std::atomic<bool> shut{false};  // removed, or closed as the oldest stranger past the cap
 
     // wait_ms: how long a connection's thread waits for room (0 on the window's thread).
     void Write(uint8_t type, const std::vector<uint8_t>& payload, int wait_ms) {
@@ -156,12 +156,15 @@ void LobbyHostImpl::CloseOldestStranger() {
   std::shared_ptr<Peer> oldest;
   size_t strangers = 0;
   for (const auto& peer : CopyPeers()) {
-    if (peer->seat != 0 || peer->finished) continue;
+    if (peer->seat != 0 || peer->finished || peer->shut) continue;
     if (!oldest) oldest = peer;
     ++strangers;
   }
-  // Its thread sees the connection end and finishes; the next prune closes it.
-  if (strangers >= kStrangerLimit) oldest->socket.Shutdown();
+  if (strangers < kStrangerLimit) return;
+  // Its thread sees the connection end and finishes; the next prune closes it. Marked, so that
+  // the next connection of a burst closes the next oldest, not this one again.
+  oldest->shut = true;
+  oldest->socket.Shutdown();
 }
 
 void LobbyHostImpl::PruneFinished() {

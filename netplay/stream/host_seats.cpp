@@ -69,6 +69,7 @@ struct HostSeats::Peer {
   SoundFormat sound = SoundFormat::kPcm;
   bool offered = false;               // receive thread only: only the first offer is answered
   std::atomic<bool> answered{false};  // its first message was read: no longer a stranger
+  std::atomic<bool> cut{false};       // closed as the oldest stranger past the cap
   std::atomic<bool> active{false};
   std::atomic<bool> finished{false};
   // The picture stream this client watches, and the picture bit rate its link takes.
@@ -169,13 +170,16 @@ void HostSeats::CloseOldestStranger() {
   {
     std::lock_guard<std::mutex> hold(peers_lock_);
     for (const auto& peer : peers_) {
-      if (peer->answered || peer->finished) continue;
+      if (peer->answered || peer->finished || peer->cut) continue;
       if (!oldest) oldest = peer;
       ++strangers;
     }
   }
+  if (strangers < kStrangerLimit) return;
   // Its receive thread sees the connection end and finishes; the next prune closes it.
-  if (strangers >= kStrangerLimit) oldest->socket.Shutdown();
+  // Marked, so that the next connection of a burst closes the next oldest, not this one again.
+  oldest->cut = true;
+  oldest->socket.Shutdown();
 }
 
 void HostSeats::PruneFinished() {

@@ -37,6 +37,17 @@ inline bool EndsWithin(platform::Socket& s, int ms) {
 // join() joins a well-behaved peer and says whether it got a seat.
 inline void ExpectStrangersBounded(uint16_t port, const std::function<bool()>& join) {
   {
+    // A burst: each connection past the cap closes a different one, the oldest still open, so
+    // only the newest stay and not the same oldest one closed again and again.
+    constexpr int kBurst = 64, kKept = 16;
+    std::vector<platform::Socket> burst;
+    for (int i = 0; i < kBurst; ++i) burst.push_back(Stranger(port));
+    for (int i = 0; i < kBurst - kKept; ++i) {
+      EXPECT_TRUE(EndsWithin(burst[i], 2500)) << "stranger " << i << " of a burst stays";
+    }
+    EXPECT_EQ(burst.back().WaitReadable(0), 0) << "the newest stranger was closed";
+  }
+  {
     std::vector<platform::Socket> idle;
     for (int i = 0; i < 24; ++i) idle.push_back(Stranger(port));
     EXPECT_TRUE(EndsWithin(idle.front(), 2500)) << "the oldest stranger past the cap stays";
