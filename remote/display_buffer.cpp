@@ -28,6 +28,12 @@ void DisplayBuffer::Compose() {
     composed_.clear();
     return;
   }
+  if (width_ == 0 || height_ == 0) {
+    composed_.assign(size_t{kBlankWidth} * kBlankHeight * 4, 0);
+    for (size_t i = 3; i < composed_.size(); i += 4) composed_[i] = 255;  // opaque
+    DrawOverlayText(overlay_, composed_.data(), kBlankWidth, kBlankHeight);
+    return;
+  }
   composed_ = pixels_;
   DrawOverlayText(overlay_, composed_.data(), width_, height_);
 }
@@ -39,7 +45,13 @@ void DisplayBuffer::Read(
     picture_shown_ = true;
     ++counts_.shown;
   }
-  paint(overlay_.empty() ? pixels_.data() : composed_.data(), width_, height_, version_);
+  if (overlay_.empty()) {
+    paint(pixels_.data(), width_, height_, version_);
+  } else if (width_ == 0 || height_ == 0) {
+    paint(composed_.data(), kBlankWidth, kBlankHeight, version_);
+  } else {
+    paint(composed_.data(), width_, height_, version_);
+  }
 }
 
 DisplayCounts DisplayBuffer::Counts() const {

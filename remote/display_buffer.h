@@ -15,6 +15,10 @@ struct DisplayCounts {
   uint64_t skipped = 0;  // pictures replaced before any paint showed them
 };
 
+// Before the first picture (none may ever come, without a decoder) an overlay lies on black of
+// the window's start size.
+constexpr uint32_t kBlankWidth = 1280, kBlankHeight = 720;
+
 class DisplayBuffer {
  public:
   // Replaces the whole picture: BGRA, top row first, width * 4 bytes a row.
@@ -22,8 +26,8 @@ class DisplayBuffer {
   // Text drawn over every picture from now on; empty for none.
   void SetOverlay(std::vector<std::string> lines);
   // Calls paint under the lock with the picture and its overlay (width 0 until the first
-  // picture) and a count that changes whenever what is to be shown changes. Counts the picture
-  // as shown.
+  // picture, unless there is an overlay) and a count that changes whenever what is to be shown
+  // changes. Counts the picture as shown.
   void Read(const std::function<void(const uint8_t* pixels, uint32_t width, uint32_t height,
                                      uint64_t version)>& paint);
   DisplayCounts Counts() const;

@@ -89,7 +89,8 @@ int Join(const CommandLine& line) {
     return 1;
   }
 
-  StatsOverlay overlay(line.stats);
+  // Without a decoder the window stays black: the overlay says why from the start.
+  StatsOverlay overlay(line.stats || !missing_decoder.empty());
   if (!missing_decoder.empty()) overlay.AddStatusLine(missing_decoder);
   int64_t stats_due = 0;
   while (window->HandleEvents()) {

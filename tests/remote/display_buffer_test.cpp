@@ -77,5 +77,34 @@ TEST(DisplayBuffer, OverlayAndCounts) {
   EXPECT_EQ(counts.skipped, 1u);
 }
 
+// Without any picture (no decoder) the overlay still shows, on black of the window's start size;
+// without the overlay there is nothing to paint, and no picture counts as shown either way.
+TEST(DisplayBuffer, OverlayBeforeAnyPicture) {
+  DisplayBuffer display;
+  display.SetOverlay({"no H.264 decoder on this computer"});
+  size_t white = 0, black = 0;
+  display.Read([&](const uint8_t* p, uint32_t width, uint32_t height, uint64_t) {
+    ASSERT_EQ(width, kBlankWidth);
+    ASSERT_EQ(height, kBlankHeight);
+    for (size_t i = 0; i < size_t{width} * height * 4; i += 4) {
+      white += p[i] == 255 && p[i + 1] == 255 && p[i + 2] == 255;
+      black += p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0 && p[i + 3] == 255;
+    }
+  });
+  EXPECT_GT(white, 100u);
+  EXPECT_GT(black, size_t{kBlankWidth} * kBlankHeight / 2);
+  display.SetOverlay({});
+  display.Read([](const uint8_t*, uint32_t width, uint32_t, uint64_t) { EXPECT_EQ(width, 0u); });
+  // The first picture replaces the black.
+  const std::vector<uint8_t> grey(size_t{16} * 8 * 4, 200);
+  display.SetOverlay({"8 ms"});
+  display.Replace(grey.data(), 16, 8);
+  display.Read([](const uint8_t*, uint32_t width, uint32_t height, uint64_t) {
+    EXPECT_EQ(width, 16u);
+    EXPECT_EQ(height, 8u);
+  });
+  EXPECT_EQ(display.Counts().shown, 1u);
+}
+
 }  // namespace
 }  // namespace remote

@@ -287,6 +287,8 @@ TEST_F(QuintoraNet, WithoutACodecBothEndsSaySo) {
   ASSERT_TRUE(joined) << joiner->Stderr();
   EXPECT_TRUE(HasLines(joiner->Stderr(), "no H.264 decoder on this computer\n"))
       << joiner->Stderr();
+  // The window, black without pictures, shows the overlay with that line without F3.
+  EXPECT_TRUE(ShootUntil(*joined, "joiner_no_decoder.png", OverlayShown));
   ASSERT_TRUE(x_->Close(*joined));
   EXPECT_EQ(joiner->Wait(kEndMs), 0);
 }

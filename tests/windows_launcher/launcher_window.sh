@@ -12,7 +12,8 @@
 #     generated disc image (named in upper case).
 #   SleepsFocusesAndScrolls: idle, the window draws nothing (its processor share is printed);
 #     after Ctrl+Page Down, Space changes nothing (the Host page's disabled "Open lobby" has the
-#     focus); the Host page with the game-files panel scrolls to "Open lobby" with the wheel;
+#     focus, scrolled into view); the Host page with the game-files panel scrolls up and back
+#     down to "Open lobby" with the wheel;
 #     Ctrl let go right after Page Up in one batch still counts as Ctrl+Page Up.
 #   launcher_window.sh CHECK WINE_RUN WINE_PREFIX LAUNCHER_EXE TIMED_GAME_EXE SCREENSHOTS
 set -euo pipefail
@@ -259,13 +260,19 @@ if [ "$check" = SleepsFocusesAndScrolls ]; then
   panel=$(colour "300x20+300+80" "$screenshots/launcher_under_wine_host.png")
   holds 'r > 0.97 && g > 0.89 && g < 0.94 && b > 0.88 && b < 0.93' "$panel" ||
     fail "no game-files panel after Space ($panel, $screenshots/launcher_under_wine_host.png)"
-  # "Open lobby" (pale red, disabled) comes into view with the wheel.
+  # The focus scrolled the column to "Open lobby" (pale red, disabled); the wheel takes it back
+  # to the top, where the button is out of view, and down again to the button.
+  open_lobby() { holds 'r > 0.8 && r - g > 0.25 && r - b > 0.25' "$(colour "180x30+734+550" "$1")"; }
+  xdotool mousemove --window "$window" 600 400 click --repeat 8 --delay 50 4 2>/dev/null || true
+  sleep 1
+  import -window "$window" "$screenshots/launcher_under_wine_host_top.png"
+  open_lobby "$screenshots/launcher_under_wine_host_top.png" &&
+    fail "the wheel did not scroll up ($screenshots/launcher_under_wine_host_top.png)"
   xdotool mousemove --window "$window" 600 400 click --repeat 8 --delay 50 5 2>/dev/null || true
   sleep 1
   import -window "$window" "$screenshots/launcher_under_wine_host_scrolled.png"
-  button=$(colour "180x30+734+550" "$screenshots/launcher_under_wine_host_scrolled.png")
-  holds 'r > 0.8 && r - g > 0.25 && r - b > 0.25' "$button" ||
-    fail "Open lobby not reached ($button, $screenshots/launcher_under_wine_host_scrolled.png)"
+  open_lobby "$screenshots/launcher_under_wine_host_scrolled.png" ||
+    fail "Open lobby not reached ($screenshots/launcher_under_wine_host_scrolled.png)"
   # Ctrl held since an earlier frame and let go right after Page Up, all in one batch of
   # messages (the program is paused while they queue): Page Up still counts with Ctrl.
   xdotool keydown ctrl 2>/dev/null || true
