@@ -2,6 +2,7 @@
 // searches running in the background, and the router mapping. Only the main thread touches it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,12 +21,14 @@
 
 namespace launcher {
 
-// The mapping job's outcome as the router threads share it, touched only under the router
-// mutex: the removal reads how the port was opened, or stops a job that has not run yet.
+// The mapping job's outcome as the router jobs share it: only they touch `result` and `done`
+// (the router lane runs one at a time), and the removal reads how the port was opened. The
+// main thread sets `cancelled` once the port is released, so that a mapping job that has not
+// started yet skips.
 struct RouterJobRecord {
   netplay::RouterPort result;
   bool done = false;
-  bool cancelled = false;
+  std::atomic<bool> cancelled{false};
 };
 
 struct Online {

@@ -2,10 +2,8 @@
 
 #include <imgui.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "install/game_pickers.h"
 #include "install/install_game.h"
@@ -79,9 +77,6 @@ void CollectInstallOutcome(Launcher& launcher) {
 void StopInstaller(Launcher& launcher) {
   if (!launcher.install_progress) return;
   launcher.install_progress->cancel = true;
-  for (int i = 0; i < 100 && !launcher.install_progress->finished; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 }  // namespace launcher

@@ -18,7 +18,7 @@ void ChooseGameFolder(Launcher& launcher);
 // Once per frame: a finished installation's outcome becomes the notice, and the launcher
 // forgets it. Done before drawing, so the outcome arrives even when no panel shows.
 void CollectInstallOutcome(Launcher& launcher);
-// At exit: tells a running installation to cancel and waits up to 5 s for it to end.
+// At exit: tells a running installation to cancel (the stop call waits for it).
 void StopInstaller(Launcher& launcher);
 
 }  // namespace launcher

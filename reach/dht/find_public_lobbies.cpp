@@ -7,7 +7,7 @@
 
 #include "netplay/lobby/query_lobby.h"
 #include "reach/dht/public_games.h"
-#include "reach/dht/worker_pool.h"
+#include "workers/worker_pool.h"
 
 namespace netplay {
 namespace {
@@ -25,15 +25,16 @@ std::vector<LobbyInfo> QueryPublicPeers(const std::vector<DhtPeer>& peers,
   std::vector<std::pair<size_t, std::future<std::optional<LobbyInfo>>>> loopback;
   for (size_t i = 0; i < peers.size() && i < kMaxPeers; ++i) {
     const DhtPeer& peer = peers[i];
-    tasks.push_back(WorkerPool::Shared().Post(
+    tasks.push_back(workers::WorkerPool::Shared().Post(
         [peer] { return QueryLobby(peer.address, peer.port, kQueryMs); }));
     // Our own public address: the lobby is behind our router, perhaps on this computer, and
     // many routers cannot loop traffic back to their own public side. Asked at the same time,
     // so that the search still ends within one query's limit.
     if (peer.address == external_address) {
-      loopback.emplace_back(tasks.size() - 1, WorkerPool::Shared().Post([port = peer.port] {
-        return QueryLobby("127.0.0.1", port, kLoopbackQueryMs);
-      }));
+      loopback.emplace_back(tasks.size() - 1,
+                            workers::WorkerPool::Shared().Post([port = peer.port] {
+                              return QueryLobby("127.0.0.1", port, kLoopbackQueryMs);
+                            }));
     }
   }
   std::vector<LobbyInfo> found;

@@ -25,7 +25,7 @@ class PublicAnnouncer {
  public:
   struct Shared;
   virtual ~PublicAnnouncer() = default;  // stops it
-  // Asks the thread to end and never waits for it: a lookup under way runs to its end.
+  // Asks its job to end and never waits for it: a lookup under way runs to its end.
   virtual void Stop() = 0;
   // A copy taken under the lock; the lobby screen reads it every frame.
   virtual AnnouncerStatus GetStatus() const = 0;

@@ -7,8 +7,8 @@
 
 #include "reach/dht/find_public_lobbies.h"
 #include "reach/dht/public_announcer.h"
-#include "reach/dht/worker_pool.h"
 #include "tests/dht/fake_lobby.h"
+#include "workers/worker_pool.h"
 
 namespace netplay {
 namespace {
@@ -32,7 +32,7 @@ TEST(WorkerPool, SixtyFourBlockingTasksRunSideBySide) {
   int started = 0;
   std::vector<std::future<bool>> tasks;
   for (int i = 0; i < 64; ++i) {
-    tasks.push_back(WorkerPool::Shared().Post([&] {
+    tasks.push_back(workers::WorkerPool::Shared().Post([&] {
       std::unique_lock<std::mutex> lock(mutex);
       ++started;
       all_started.notify_all();
@@ -40,11 +40,11 @@ TEST(WorkerPool, SixtyFourBlockingTasksRunSideBySide) {
     }));
   }
   for (auto& t : tasks) EXPECT_TRUE(t.get());
-  EXPECT_LE(WorkerPool::Shared().threads(), 64u);
+  EXPECT_LE(workers::WorkerPool::Shared().threads(), 64u);
   // The threads stay for the next search.
-  const size_t before = WorkerPool::Shared().threads();
-  EXPECT_EQ(WorkerPool::Shared().Post([] { return 7; }).get(), 7);
-  EXPECT_EQ(WorkerPool::Shared().threads(), before);
+  const size_t before = workers::WorkerPool::Shared().threads();
+  EXPECT_EQ(workers::WorkerPool::Shared().Post([] { return 7; }).get(), 7);
+  EXPECT_EQ(workers::WorkerPool::Shared().threads(), before);
 }
 
 TEST(QueryPublicPeers, AsksOnlyTheFirst64PeersAndKeepsTheirOrder) {
@@ -64,7 +64,7 @@ TEST(QueryPublicPeers, AsksOnlyTheFirst64PeersAndKeepsTheirOrder) {
     EXPECT_EQ(found[i].port, lobbies[i]->port());
   }
   for (int i = 64; i < 70; ++i) EXPECT_EQ(lobbies[i]->connections(), 0) << i;
-  EXPECT_LE(WorkerPool::Shared().threads(), 64u);
+  EXPECT_LE(workers::WorkerPool::Shared().threads(), 64u);
 }
 
 TEST(QueryPublicPeers, TheFirstLobbyOfAnInstanceWinsAndSilentOnesAreLeftOut) {

@@ -2,13 +2,14 @@
 // by the method chosen, and for this computer's global IPv6 address to open the port in the
 // router's IPv6 firewall; with --hold it keeps the mappings, renewing them, then removes them.
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/adapters.h"
 #include "reach/portmap/lease_renewer.h"
 #include "reach/portmap/port_mapping.h"
+#include "reach/upnp/router_lane.h"
 #include "reach/upnp/router_line.h"
-#include "reach/upnp/router_thread.h"
 #include "tools/netcheck/command.h"
 #include "tools/netcheck/router_options.h"
 
@@ -47,8 +48,13 @@ int RouterMap(const std::vector<std::string>& args) {
       std::this_thread::sleep_for(std::chrono::seconds(options.hold_seconds));
       if (renewer) renewer->RequestStop();
     }
-    std::lock_guard<std::mutex> lock(netplay::RouterMutex());
-    netplay::UnmapPort(result, options.port, options.internal_address);
+    // Behind a renewal the stopped renewer may have left running.
+    std::promise<void> removed;
+    netplay::RouterLane().Post([&] {
+      netplay::UnmapPort(result, options.port, options.internal_address);
+      removed.set_value();
+    });
+    removed.get_future().wait();
     netcheck::Say("removed");
   }
   return result.message.empty() ? netcheck::kOk : netcheck::kFailed;

@@ -1,0 +1,13 @@
+#include "reach/upnp/router_lane.h"
+
+#include <chrono>
+
+namespace netplay {
+
+workers::SerialLane& RouterLane() {
+  static workers::SerialLane lane(workers::WorkerPool::Shared(), "router job",
+                                  std::chrono::seconds(10));
+  return lane;
+}
+
+}  // namespace netplay
