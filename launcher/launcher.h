@@ -61,12 +61,12 @@ class Launcher {
   void LeaveLobby();
   void StartHostedGame();
   void StartJoin(const std::string& address, uint16_t port);
-  // Forgets a running join from the page; its thread ends on its own and leaves the lobby.
+  // Forgets a running join from the page; its job ends on the worker pool and leaves the lobby.
   void CancelJoin();
   void HostedGameEnded();
   // Starts the game once the lobby's start is over.
   void StartHostedProgram(const std::string& lobby_name);
-  // Forgets the router job and removes a mapping in place, on a router thread.
+  // Forgets the router job and removes a mapping in place, as a router job.
   void ReleaseRouterPort();
 
   // Drawing on demand (the window sleeps while nothing changes). Pages ask for a frame at a
