@@ -49,7 +49,11 @@ TEST(WorkerPool, StopWaitsWithinEachGraceAndNamesWhatIsLeft) {
 // with it, also when a job posts another while the pool joins.
 TEST(WorkerPool, AfterTheStopNoThreadWaitsIdleAndLaterJobsStillRun) {
   WorkerPool pool(4);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(pool.Post([i] { return i; }).get(), i);
+  // With a grace, so that the stop call also waits for a job that has done its work but not
+  // yet given its thread back.
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 3; ++i) pool.Run({"quick", milliseconds(30'000), [&] { ++ran; }});
+  while (ran < 3) std::this_thread::sleep_for(milliseconds(1));
   EXPECT_GT(pool.threads(), 0u);
   EXPECT_EQ(pool.Stop(), "");
   EXPECT_EQ(pool.threads(), 0u);
