@@ -57,23 +57,22 @@ clang_build() {  # clang_build DIR SANITIZER [extra cmake args]
   cmake --build "$dir" -j "$jobs"
 }
 
-fuzz_smoke() {  # each target for a short fixed time, several at once
-  local seconds=${QUINTORA_FUZZ_SECONDS:-15}
-  clang_build build-fuzz address -DQUINTORA_FUZZ=ON
-  mkdir -p build-fuzz/corpus build-fuzz/logs
+fuzz_smoke() {  # fuzz_smoke DIR: each target of a QUINTORA_FUZZ build for a short fixed time
+  local dir=$1 seconds=${QUINTORA_FUZZ_SECONDS:-15}
+  mkdir -p "$dir/corpus" "$dir/logs"
   local targets
-  targets=$(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name 'fuzz_*' | sort)
+  targets=$(find "$dir/fuzz" -maxdepth 1 -type f -executable -name 'fuzz_*' | sort)
   [ -n "$targets" ] || return 0
   echo "== fuzz smoke: $(echo "$targets" | wc -l) targets, ${seconds}s each"
   local failed=0
   for t in $targets; do
     local name corpus
     name=$(basename "$t")
-    corpus=build-fuzz/corpus/$name
+    corpus=$dir/corpus/$name
     mkdir -p "$corpus"
     ( "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" \
-        >"build-fuzz/logs/$name.log" 2>&1 && echo "fuzz $name: ok" ) ||
-      { echo "fuzz $name: FAILED (build-fuzz/logs/$name.log)"; tail -40 "build-fuzz/logs/$name.log"; exit 1; } &
+        >"$dir/logs/$name.log" 2>&1 && echo "fuzz $name: ok" ) ||
+      { echo "fuzz $name: FAILED ($dir/logs/$name.log)"; tail -40 "$dir/logs/$name.log"; exit 1; } &
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
   done
   for p in $(jobs -rp); do wait "$p" || failed=1; done
@@ -81,25 +80,32 @@ fuzz_smoke() {  # each target for a short fixed time, several at once
   return $failed
 }
 
+# stage TITLE: a heading with the minutes since the start, to see where a slow machine spends them.
+stage() {
+  echo "== $1 (at $(( (SECONDS + 30) / 60 )) min)"
+}
+
 test_all() {
   deps
   build
-  echo "== unit and integration tests"
+  stage "unit and integration tests"
   ctest --test-dir build --output-on-failure -j "$jobs" -LE e2e
   # Real windows, processes and namespaces: fewer at once, and one more try for a run that a
   # loaded machine slowed past a wait.
-  echo "== end-to-end tests"
+  stage "end-to-end tests"
   ctest --test-dir build --output-on-failure -j "$(( jobs > 8 ? 8 : jobs ))" -L e2e --repeat until-pass:2
-  echo "== ASan + UBSan"
-  clang_build build-asan address
+  stage "ASan + UBSan"
+  # One sanitizer build serves the unit tests and the fuzz targets (libFuzzer programs there).
+  clang_build build-asan address -DQUINTORA_FUZZ=ON -DQUINTORA_TESTS=unit
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE e2e
-  echo "== TSan"
-  clang_build build-tsan thread
+  stage "TSan"
+  clang_build build-tsan thread -DQUINTORA_TESTS=threaded
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threaded
-  fuzz_smoke
+  stage "fuzz smoke runs"
+  fuzz_smoke build-asan
   windows_tests
   if have_cross_toolchain; then
-    echo "== release archives"
+    stage "release archives"
     package
   fi
 }
@@ -203,7 +209,7 @@ windows_tests() {
     echo "== Windows build and Wine tests skipped: mingw-w64 or wine64 is not installed (./dev.sh deps)"
     return 0
   fi
-  echo "== Windows cross build, tests under Wine"
+  stage "Windows cross build, tests under Wine"
   windows
   # A second try for a case that fails: under heavy load a Wine process has failed to start
   # (exit within 20 ms, no output) once in about ten runs. A real fault fails both tries.

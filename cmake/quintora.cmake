@@ -63,9 +63,10 @@ endfunction()
 # for the cases that a Linux run puts there itself.
 function(quintora_test name)
   cmake_parse_arguments(Q "OWN_NETWORK" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(WIN32 AND "e2e" IN_LIST Q_LABELS)
-    # They drive Linux processes, windows and namespaces. The name stays for add_dependencies.
-    add_custom_target(${name})
+  # End-to-end tests drive Linux processes, windows and namespaces: not under Wine.
+  if(("e2e" IN_LIST Q_LABELS AND (WIN32 OR NOT QUINTORA_TESTS STREQUAL "all")) OR
+     (QUINTORA_TESTS STREQUAL "threaded" AND NOT "threaded" IN_LIST Q_LABELS))
+    add_custom_target(${name})  # the name stays for add_dependencies
     return()
   endif()
   add_executable(${name} ${Q_SOURCES})

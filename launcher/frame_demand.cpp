@@ -43,7 +43,7 @@ bool Launcher::Watch() {
   const double now = Now();
   if (now - files_watched_at_ < 2.0) return false;
   files_watched_at_ = now;
-  return MissingGameFiles(GameDataFolder(settings, folder)) != missing_game_files;
+  return game_files_.Changed(GameDataFolder(settings, folder));
 }
 
 std::string Launcher::LobbyView() const {

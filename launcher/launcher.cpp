@@ -28,15 +28,15 @@ bool Launcher::StartChild(const std::string& program, const std::vector<std::str
   platform::SpawnOptions options;
   options.working_folder = folder;
   int code = 0;
-  child = platform::SpawnProcess(path, argv, options, nullptr, &code);
-  if (!child) {
+  child_ = platform::SpawnProcess(path, argv, options, nullptr, &code);
+  if (!child_) {
     notice.Set("Couldn't start " + name + " (error " + std::to_string(code) +
                    "). Keep the launcher in the same folder as the game.",
                true);
     return false;
   }
-  child_is_game = is_game;
-  hosting = false;
+  child_is_game_ = is_game;
+  hosting_ = false;
   notice.Clear();
   return true;
 }
@@ -56,30 +56,26 @@ std::string ChildExitNotice(bool is_game, int exit_code) {
 }
 
 void Launcher::ChildEnded(int exit_code) {
-  child.reset();
-  if (hosting) HostedGameEnded();
-  hosting = false;
-  const std::string text = ChildExitNotice(child_is_game, exit_code);
+  child_.reset();
+  if (hosting_) HostedGameEnded();
+  hosting_ = false;
+  const std::string text = ChildExitNotice(child_is_game_, exit_code);
   if (!text.empty()) notice.Set(text, true);
 }
 
-std::vector<std::string> MissingGameFiles(const std::string& game_folder) {
-  std::vector<std::string> missing;
-  for (const char* name : kRequiredGameFiles) {
-    if (!platform::FileExists(JoinPath(game_folder, name))) missing.push_back(name);
-  }
-  return missing;
-}
-
 bool Launcher::PagesLocked() const {
-  return online.InLobby() || online.join.Running() || chooser.IsOpen();
+  return online.InLobby() || online.join.Running() || installer_.chooser().IsOpen();
 }
 
 ImFont* Launcher::Font(bool bold, int size) const {
-  const auto& fonts = bold ? bold_fonts : regular_fonts;
+  const auto& fonts = bold ? bold_fonts_ : regular_fonts_;
   auto it = fonts.lower_bound(size);
   if (it != fonts.end()) return it->second;
   return fonts.empty() ? nullptr : fonts.rbegin()->second;
+}
+
+void Launcher::SetFont(bool bold, int size, ImFont* font) {
+  (bold ? bold_fonts_ : regular_fonts_)[size] = font;
 }
 
 }  // namespace launcher

@@ -1,5 +1,7 @@
-// The launcher's one application object: settings, the notice, the watched child process and
-// everything the pages draw from. Only the main thread touches it.
+// The launcher's application object: what the pages share (settings, the notice, the look, the
+// watched child process, the game files and their installer, the online session, when the
+// window draws) and the frame around the pages. Each page keeps its own state (launcher/pages/,
+// launcher/lobby_screen/) and draws through this object. Only the main thread touches it.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "install/install_progress.h"
 #include "launcher/game_arguments.h"
+#include "launcher/lobby_screen/lobby_screen.h"
 #include "launcher/notice.h"
 #include "launcher/online/online.h"
-#include "launcher/pages/file_chooser.h"
+#include "launcher/pages/game_files.h"
+#include "launcher/pages/install_panel.h"
+#include "launcher/pages/join_page.h"
 #include "launcher/settings/settings.h"
 #include "platform/process.h"
 
 struct ImFont;
-
-namespace netplay {
-struct ChatLine;
-struct LobbyState;
-}  // namespace netplay
 
 namespace launcher {
 
@@ -46,28 +45,29 @@ class Launcher {
   void StartRemoteClient(const JoinedLobby& lobby, int seat, int wait_seconds);
   // The shell calls this once the watched child has ended, with its exit code.
   void ChildEnded(int exit_code);
+  // The watched child; null when none runs.
+  platform::ChildProcess* child() const { return child_.get(); }
+  bool child_is_game() const { return child_is_game_; }
+  // True while the watched child is the game of a lobby this launcher hosted.
+  bool hosting() const { return hosting_; }
 
-  // Fills missing_game_files from GameDataFolder.
-  void CheckGameFiles();
+  // The game's files in GameDataFolder, and the installer that gets them.
+  GameFiles& game_files() { return game_files_; }
+  const GameFiles& game_files() const { return game_files_; }
+  InstallPanel& installer() { return installer_; }
+
   // True while a lobby or a join keeps the player on the online pages, or the own file chooser
   // on its page.
   bool PagesLocked() const;
-  // Asks the next frame to check the game files again.
-  void RecheckGameFiles() { last_game_files_check = -10.0; }
 
-  // Online play: the "Open lobby" action, leaving the lobby (also at exit), the host's start,
-  // a background join, and what the shell does once a hosted game has ended.
+  // Online play: the "Open lobby" action, leaving the lobby (also at exit), the host's start
+  // and a background join.
   void OpenLobby();
   void LeaveLobby();
   void StartHostedGame();
   void StartJoin(const std::string& address, uint16_t port);
   // Forgets a running join from the page; its job ends on the worker pool and leaves the lobby.
   void CancelJoin();
-  void HostedGameEnded();
-  // Starts the game once the lobby's start is over.
-  void StartHostedProgram(const std::string& lobby_name);
-  // Forgets the router job and removes a mapping in place, as a router job.
-  void ReleaseRouterPort();
 
   // Drawing on demand (the window sleeps while nothing changes). Pages ask for a frame at a
   // later time (a search's next start, a progress bar); the shell sleeps until the earliest of
@@ -81,22 +81,26 @@ class Launcher {
 
   // A font of the given pixel size (before DPI scale); the shell loads every size the pages use.
   ImFont* Font(bool bold, int size) const;
+  void SetFont(bool bold, int size, ImFont* font);
+  // The pages' building blocks: a page's title and muted description, a section's title, an
+  // empty line of height (before DPI scale), and the page's main button at the column's bottom
+  // right, which takes the focus a page switch asked for.
+  void PageHeading(const char* title, const char* description);
+  void SectionHeading(const char* title);
+  void Gap(float height);
+  bool ActionButton(const char* label, bool enabled);
+  // The focus a page switch or a new lobby asked for, for a page whose first control takes it
+  // in place of the main button; taking it ends the request.
+  bool TakeFocusRequest();
 
   const std::string folder;
+  // Set by the shell before the first frame.
   uint64_t window = 0;  // the native window (X11 id), owner of the file dialogs
   float dpi_scale = 1.0f;
-  std::map<int, ImFont*> regular_fonts, bold_fonts;
   void* logo = nullptr;  // the renderer's texture; null draws no logo
+
   Settings settings;
-  std::vector<std::string> missing_game_files;
-  double last_game_files_check = -10.0;
   Notice notice;
-  std::unique_ptr<platform::ChildProcess> child;
-  bool child_is_game = false;
-  bool hosting = false;
-  std::shared_ptr<install::InstallProgress> install_progress;  // while an installation runs
-  bool focus_request = false;
-  FileChooser chooser;  // the launcher's own, where the system has none
   Online online;
 
  private:
@@ -107,40 +111,33 @@ class Launcher {
   void DrawSidebar();
   void DrawContent();
   void DrawPage();
-  void DrawPlayPage();
-  void DrawSettingsPage();
-  void DrawGameFilesButtons();
-  void GameFilesPanel();
-  bool ActionButton(const char* label, bool enabled);
-  void PageHeading(const char* title, const char* description);
-  void SectionHeading(const char* title);
-  void Gap(float height);
   int PageKeyStep() const;
 
+  // The online work done every frame before drawing: finished joins and starts, the joined
+  // lobby's status, the router's answer, the Join page's searches.
+  void OnlineFrameWork();
+  // Starts the game once the lobby's start is over.
+  void StartHostedProgram(const std::string& lobby_name);
+  // What ChildEnded does once a hosted game has ended.
+  void HostedGameEnded();
+  void StartRouterJob(uint16_t port);
+  // Forgets the router job and removes a mapping in place, as a router job.
+  void ReleaseRouterPort();
+  void StopPublicListing();
+
+  std::map<int, ImFont*> regular_fonts_, bold_fonts_;
+  std::unique_ptr<platform::ChildProcess> child_;
+  bool child_is_game_ = false;
+  bool hosting_ = false;
+  bool focus_request_ = false;
   double redraw_at_ = std::numeric_limits<double>::infinity();
   std::string drawn_lobby_;
   double files_watched_at_ = 0;
-
-  void OnlineFrameWork();
-  void RunGameSearches();
-  void StartRouterJob(uint16_t port);
-  void StopPublicListing();
-  void PlayerNameField();
-  void DrawHostPage();
-  void DrawJoinPage();
-  void DrawGameList();
-  void DrawLobbyScreen();
-  void DrawSeatBadge(int seat, bool seated);
-  void DrawSeats(const netplay::LobbyState& state, int own_seat);
-  void DrawInvitation(const netplay::LobbyState& state);
-  void DrawChat(const std::vector<netplay::ChatLine>& chat, bool waiting_hint);
+  GameFiles game_files_;
+  InstallPanel installer_;
+  JoinPage join_page_;
+  LobbyScreen lobby_screen_;
 };
-
-// The five files of a complete game folder, in the order they are reported.
-inline constexpr const char* kRequiredGameFiles[] = {"default.xex", "data.big", "movies.big",
-                                                     "movies2.big", "music.big"};
-// The names of kRequiredGameFiles missing from folder (a folder in a file's place is missing).
-std::vector<std::string> MissingGameFiles(const std::string& folder);
 
 // The notice for a child's exit code; empty when there is nothing to report.
 std::string ChildExitNotice(bool is_game, int exit_code);

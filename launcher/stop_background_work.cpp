@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "launcher/launcher.h"
-#include "launcher/pages/install_panel.h"
 #include "workers/worker_pool.h"
 
 namespace launcher {
 
 std::string StopBackgroundWork(Launcher& app) {
   app.LeaveLobby();
-  StopInstaller(app);
+  app.installer().Stop();
   const std::string left = workers::WorkerPool::Shared().Stop();
   if (!left.empty()) std::fprintf(stderr, "launcher: still running at exit: %s\n", left.c_str());
   return left;

@@ -1,4 +1,5 @@
-// The lobby screen, drawn in place of the Host and Join pages while the player is in a lobby.
+#include "launcher/lobby_screen/lobby_screen.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -19,10 +20,8 @@ constexpr char kControlsText[] =
     "A controller works as on the console. On the keyboard: arrow keys move, Enter or Z = A, "
     "Backspace or X = B, C = X, V = Y, Q / E = bumpers, Space = Start, Esc = Back.";
 
-}  // namespace
-
-void Launcher::DrawSeatBadge(int seat, bool seated) {
-  const float s = dpi_scale;
+void DrawSeatBadge(Launcher& app, int seat, bool seated) {
+  const float s = app.dpi_scale;
   const ImVec2 size{38 * s, ImGui::GetFrameHeight()};
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(size);
@@ -31,7 +30,7 @@ void Launcher::DrawSeatBadge(int seat, bool seated) {
       at, {at.x + size.x, at.y + size.y},
       ImGui::ColorConvertFloat4ToU32(ToImGui(seated ? SeatColour(seat) : kOpenSeatColour)), 6 * s);
   const char label[3] = {'P', static_cast<char>('1' + seat), '\0'};
-  ImFont* font = Font(true, 15);
+  ImFont* font = app.Font(true, 15);
   const float font_size = font ? font->FontSize : ImGui::GetFontSize();
   const ImVec2 text =
       font ? font->CalcTextSizeA(font_size, 1e6f, 0, label) : ImGui::CalcTextSize(label);
@@ -39,18 +38,18 @@ void Launcher::DrawSeatBadge(int seat, bool seated) {
                 IM_COL32_WHITE, label);
 }
 
-void Launcher::DrawSeats(const netplay::LobbyState& state, int own_seat) {
-  const float s = dpi_scale;
-  SectionHeading("Players");
+void DrawSeats(Launcher& app, const netplay::LobbyState& state, int own_seat) {
+  const float s = app.dpi_scale;
+  app.SectionHeading("Players");
   for (int seat = 0; seat < netplay::kLobbySeats; ++seat) {
     ImGui::PushID(seat);
-    DrawSeatBadge(seat, state.seated[seat]);
+    DrawSeatBadge(app, seat, state.seated[seat]);
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     if (!state.seated[seat]) {
       ImGui::TextColored(kMutedText, "Open seat");
     } else {
-      ImGui::PushFont(Font(true, 17));
+      ImGui::PushFont(app.Font(true, 17));
       ImGui::Text("%s%s", state.player_names[seat].c_str(), seat == own_seat ? " (you)" : "");
       ImGui::PopFont();
       ImGui::SameLine();
@@ -61,29 +60,29 @@ void Launcher::DrawSeats(const netplay::LobbyState& state, int own_seat) {
       } else {
         ImGui::TextColored(kMutedText, "Not ready");
       }
-      if (online.host && seat > 0) {
+      if (app.online.host && seat > 0) {
         ImGui::SameLine(220 * s);  // from the group's left edge
-        if (ImGui::Button("Remove")) online.host->Kick(seat);
+        if (ImGui::Button("Remove")) app.online.host->Kick(seat);
       }
     }
     ImGui::PopID();
   }
 }
 
-void Launcher::DrawInvitation(const netplay::LobbyState& state) {
+void DrawInvitation(Launcher& app, const netplay::LobbyState& state) {
   InvitationInputs in;
-  in.port = static_cast<uint16_t>(settings.net_port);
+  in.port = static_cast<uint16_t>(app.settings.net_port);
   in.lobby_name = state.name;
-  in.router_job_running = online.router_job.Running();
-  in.router_result = online.router_result;
-  if (online.announcer) in.announcer = online.announcer->GetStatus();
-  in.local_addresses = online.local_addresses;
-  if (!online.ipv6_addresses.empty()) in.ipv6_address = online.ipv6_addresses.front();
+  in.router_job_running = app.online.router_job.Running();
+  in.router_result = app.online.router_result;
+  if (app.online.announcer) in.announcer = app.online.announcer->GetStatus();
+  in.local_addresses = app.online.local_addresses;
+  if (!app.online.ipv6_addresses.empty()) in.ipv6_address = app.online.ipv6_addresses.front();
   const Invitation invitation = InviteFriends(in);
 
-  SectionHeading("Invite friends");
+  app.SectionHeading("Invite friends");
   if (!invitation.join_code.empty()) {
-    ImGui::PushFont(Font(true, 27));
+    ImGui::PushFont(app.Font(true, 27));
     ImGui::TextUnformatted(invitation.join_code.c_str());
     ImGui::PopFont();
     ImGui::SameLine();
@@ -101,17 +100,20 @@ void Launcher::DrawInvitation(const netplay::LobbyState& state) {
   }
   if (!invitation.listing_line.empty()) TextWrappedAtSpaces(invitation.listing_line);
   if (!invitation.network_line.empty()) {
-    Gap(4);
+    app.Gap(4);
     ImGui::PushStyleColor(ImGuiCol_Text, kMutedText);
     TextWrappedAtSpaces(invitation.network_line);
     ImGui::PopStyleColor();
   }
 }
 
-void Launcher::DrawChat(const std::vector<netplay::ChatLine>& chat, bool waiting_hint) {
-  const float s = dpi_scale;
+}  // namespace
+
+void LobbyScreen::DrawChat(Launcher& app, const std::vector<netplay::ChatLine>& chat,
+                           bool waiting_hint) {
+  const float s = app.dpi_scale;
   const ImGuiStyle& style = ImGui::GetStyle();
-  SectionHeading("Chat");
+  app.SectionHeading("Chat");
   const float bottom = ColumnBottom(s);
   float height =
       bottom - ImGui::GetCursorPosY() - 64 * s - (ImGui::GetFrameHeight() + style.ItemSpacing.y);
@@ -130,15 +132,15 @@ void Launcher::DrawChat(const std::vector<netplay::ChatLine>& chat, bool waiting
       ImGui::PopStyleColor();
       continue;
     }
-    ImGui::PushFont(Font(true, 17));
+    ImGui::PushFont(app.Font(true, 17));
     ImGui::TextColored(ToImGui(SeatColour(line.slot)), "%s:", line.name.c_str());
     ImGui::PopFont();
     ImGui::SameLine();
     ImGui::TextWrapped("%s", line.text.c_str());
   }
-  if (chat.size() != online.chat_lines_seen) {
+  if (chat.size() != chat_lines_seen_) {
     ImGui::SetScrollHereY(1.0f);
-    online.chat_lines_seen = chat.size();
+    chat_lines_seen_ = chat.size();
   }
   ImGui::PopStyleVar();
   ImGui::EndChild();
@@ -146,48 +148,55 @@ void Launcher::DrawChat(const std::vector<netplay::ChatLine>& chat, bool waiting
   ImGui::PopStyleColor();
 
   const bool entered =
-      TextField("##say", "Say something...", &online.chat_input, 200,
+      TextField("##say", "Say something...", &chat_input_, 200,
                 ImGui::GetContentRegionAvail().x - 90 * s, ImGuiInputTextFlags_EnterReturnsTrue);
   if (entered) ImGui::SetKeyboardFocusHere(-1);
   ImGui::SameLine();
   const bool send = ImGui::Button("Send", {-1, 0});
-  if ((entered || send) && !online.chat_input.empty()) {
-    if (online.host) {
-      online.host->Say(online.chat_input);
+  if ((entered || send) && !chat_input_.empty()) {
+    if (app.online.host) {
+      app.online.host->Say(chat_input_);
     } else {
-      online.client->Say(online.chat_input);
+      app.online.client->Say(chat_input_);
     }
-    online.chat_input.clear();
+    chat_input_.clear();
   }
 }
 
-void Launcher::DrawLobbyScreen() {
-  if (online.starting.Running()) {
-    PageHeading("Starting the game...", "Your friends are on their way.");
+void LobbyScreen::Draw(Launcher& app) {
+  const int frame = ImGui::GetFrameCount();
+  if (drawn_frame_ != frame - 1) {
+    chat_input_.clear();
+    chat_lines_seen_ = 0;
+  }
+  drawn_frame_ = frame;
+  if (app.online.starting.Running()) {
+    app.PageHeading("Starting the game...", "Your friends are on their way.");
     return;
   }
-  const float s = dpi_scale;
-  const bool host_view = online.host != nullptr;
-  const netplay::LobbyState state = host_view ? online.host->GetState() : online.client->GetState();
+  const float s = app.dpi_scale;
+  const bool host_view = app.online.host != nullptr;
+  const netplay::LobbyState state =
+      host_view ? app.online.host->GetState() : app.online.client->GetState();
   const std::vector<netplay::ChatLine> chat =
-      host_view ? online.host->GetChat() : online.client->GetChat();
-  const int own_seat = host_view ? 0 : online.client->Seat();
+      host_view ? app.online.host->GetChat() : app.online.client->GetChat();
+  const int own_seat = host_view ? 0 : app.online.client->Seat();
   const bool all_ready = EveryJoinerReady(state);
 
-  PageHeading(LobbyTitle(state).c_str(), LobbySubtitle(state, host_view).c_str());
+  app.PageHeading(LobbyTitle(state).c_str(), LobbySubtitle(state, host_view).c_str());
   const float left = ImGui::GetCursorPosX();
   const float top = ImGui::GetCursorPosY();
   ImGui::BeginGroup();
-  DrawSeats(state, own_seat);
+  DrawSeats(app, state, own_seat);
   ImGui::EndGroup();
   const float seats_bottom = ImGui::GetCursorPosY();
 
   ImGui::SetCursorPos({left + 314 * s, top});
   ImGui::BeginGroup();
   if (host_view) {
-    DrawInvitation(state);
+    DrawInvitation(app, state);
   } else {
-    SectionHeading("Controls");
+    app.SectionHeading("Controls");
     ImGui::PushStyleColor(ImGuiCol_Text, kMutedText);
     ImGui::TextWrapped("%s", kControlsText);
     ImGui::PopStyleColor();
@@ -196,7 +205,7 @@ void Launcher::DrawLobbyScreen() {
   ImGui::SetCursorPos({left, std::max(seats_bottom, ImGui::GetCursorPosY())});
 
   const bool waiting_hint = host_view && !all_ready;
-  DrawChat(chat, waiting_hint);
+  DrawChat(app, chat, waiting_hint);
   if (waiting_hint) ImGui::TextColored(kMutedText, "Waiting for everyone to be ready.");
 
   const ImVec2 after = ImGui::GetCursorPos();
@@ -205,15 +214,15 @@ void Launcher::DrawLobbyScreen() {
   const bool leave = ImGui::Button("Leave lobby", {150 * s, 42 * s});
   ImGui::SetCursorPos(after);
   if (host_view) {
-    if (ActionButton("Start game", all_ready && missing_game_files.empty())) {
-      StartHostedGame();
+    if (app.ActionButton("Start game", all_ready && app.game_files().Complete())) {
+      app.StartHostedGame();
       return;
     }
-  } else if (ActionButton(online.ready ? "Not ready" : "Ready", true)) {
-    online.ready = !online.ready;
-    online.client->SetReady(online.ready);
+  } else if (app.ActionButton(app.online.ready ? "Not ready" : "Ready", true)) {
+    app.online.ready = !app.online.ready;
+    app.online.client->SetReady(app.online.ready);
   }
-  if (leave) LeaveLobby();
+  if (leave) app.LeaveLobby();
 }
 
 }  // namespace launcher

@@ -1,12 +1,12 @@
-// What the launcher keeps for online play: the lobby it hosts or joined, the join and game
-// searches running in the background, and the router mapping. Only the main thread touches it.
+// What the launcher keeps for online play: the lobby it hosts or joined, the join running in
+// the background, and the router mapping and public listing of a hosted lobby. Only the main
+// thread touches it.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "launcher/background.h"
@@ -14,7 +14,6 @@
 #include "netplay/lobby/discovery_responder.h"
 #include "netplay/lobby/lobby_client.h"
 #include "netplay/lobby/lobby_host.h"
-#include "netplay/lobby/lobby_info.h"
 #include "reach/dht/public_announcer.h"
 #include "reach/portmap/lease_renewer.h"
 #include "reach/upnp/router_port.h"
@@ -38,22 +37,11 @@ struct Online {
   std::unique_ptr<netplay::LobbyClient> client;
   JoinedLobby joined;
   bool ready = false;
-  std::string chat_input;
-  size_t chat_lines_seen = 0;
 
   Background<netplay::JoinResult> join;
   // The hosted lobby's start: up to 1.5 s waiting for the joiners to leave, off the window's
   // thread. Gives the lobby name for the game.
   Background<std::string> starting;
-
-  Background<std::pair<std::vector<netplay::LobbyInfo>, std::string>> public_search;
-  std::vector<netplay::LobbyInfo> public_list;
-  std::string public_error;
-  double last_public_result = -100.0;
-  Background<std::vector<netplay::LobbyInfo>> network_search;
-  std::vector<netplay::LobbyInfo> network_list;
-  double last_network_result = -10.0;
-  int selected_list = 0;  // 0 public games, 1 on your network
 
   std::vector<std::string> local_addresses;
   std::vector<std::string> ipv6_addresses;  // global ones, for friends on IPv6

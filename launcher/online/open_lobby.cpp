@@ -6,10 +6,7 @@
 
 #include "launcher/launcher.h"
 #include "launcher/online/local_addresses.h"
-#include "launcher/online/search_rhythm.h"
 #include "launcher/pages/page_keys.h"
-#include "netplay/lobby/search_lan.h"
-#include "reach/dht/find_public_lobbies.h"
 #include "reach/portmap/port_mapping.h"
 #include "reach/upnp/router_lane.h"
 #include "workers/worker_pool.h"
@@ -44,8 +41,7 @@ void Launcher::OpenLobby() {
   online.responder = netplay::CreateDiscoveryResponder(
       [host, port] { return netplay::DescribeLobby(host->GetState(), port); });
   notice.Clear();
-  online.chat_lines_seen = 0;
-  focus_request = ImGui::GetIO().NavVisible;
+  focus_request_ = ImGui::GetIO().NavVisible;
   if (settings.public_lobby) {
     if (online.announcer) online.announcer->Stop();
     online.announcer = netplay::StartPublicAnnouncer(port);
@@ -108,13 +104,11 @@ void Launcher::LeaveLobby() {
   EndLobbyClient(online.client);
   StopPublicListing();
   online.ready = false;
-  online.chat_input.clear();
   ReleaseRouterPort();
 }
 
 void Launcher::StartHostedGame() {
   online.responder.reset();
-  online.chat_input.clear();
   // The window goes on drawing while the lobby tells its joiners and waits for them to leave;
   // the game starts once the lobby has given up its port.
   online.starting.Start([host = std::move(online.host)]() mutable {
@@ -127,7 +121,7 @@ void Launcher::StartHostedGame() {
 
 void Launcher::StartHostedProgram(const std::string& lobby_name) {
   if (StartChild(kGameProgram, GameArgumentList(true, lobby_name, settings.game_folder), true)) {
-    hosting = true;
+    hosting_ = true;
   } else {
     StopPublicListing();
     ReleaseRouterPort();
@@ -164,8 +158,7 @@ void Launcher::OnlineFrameWork() {
       online.client = std::move(joined->client);
       online.joined = JoinedLobby{joined->address, joined->port};
       online.ready = false;
-      online.chat_lines_seen = 0;
-      focus_request = ImGui::GetIO().NavVisible;
+      focus_request_ = ImGui::GetIO().NavVisible;
     } else if (joined->failure == netplay::JoinFailure::kInGame) {
       StartRemoteClient(JoinedLobby{joined->address, joined->port}, 0, 0);
     } else {
@@ -194,29 +187,7 @@ void Launcher::OnlineFrameWork() {
                                                 online.mapped_address);
   }
 
-  if (settings.page == PageJoinOnline && !online.InLobby()) RunGameSearches();
-}
-
-void Launcher::RunGameSearches() {
-  const double now = ImGui::GetTime();
-  RunSearch(
-      online.public_search, now, &online.last_public_result, 30.0,
-      [this](std::pair<std::vector<netplay::LobbyInfo>, std::string> found) {
-        online.public_list = std::move(found.first);
-        online.public_error = std::move(found.second);
-      },
-      [] {
-        std::pair<std::vector<netplay::LobbyInfo>, std::string> result;
-        result.first = netplay::FindPublicLobbies(result.second);
-        return result;
-      });
-  RunSearch(
-      online.network_search, now, &online.last_network_result, 3.0,
-      [this](std::vector<netplay::LobbyInfo> found) { online.network_list = std::move(found); },
-      [] { return netplay::SearchLan(700); });
-  // The next searches start at their time even when nothing else draws a frame.
-  if (!online.public_search.Running()) DrawAgainIn(online.last_public_result + 30.01 - now);
-  if (!online.network_search.Running()) DrawAgainIn(online.last_network_result + 3.01 - now);
+  if (settings.page == PageJoinOnline && !online.InLobby()) join_page_.RunSearches(*this);
 }
 
 }  // namespace launcher

@@ -1,4 +1,5 @@
-// The Host online page and the player-name field it shares with the Join page.
+#include "launcher/pages/host_page.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -10,54 +11,54 @@
 
 namespace launcher {
 
-void Launcher::PlayerNameField() {
-  if (TextField("##name", "", &settings.net_name, 64, 280 * dpi_scale)) {
-    settings.net_name = SanitizeName(settings.net_name, false);
+void PlayerNameField(Launcher& app) {
+  if (TextField("##name", "", &app.settings.net_name, 64, 280 * app.dpi_scale)) {
+    app.settings.net_name = SanitizeName(app.settings.net_name, false);
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) {
-    settings.net_name = SanitizeName(settings.net_name, true);
-    if (settings.net_name.empty()) settings.net_name = DefaultPlayerName();
-    SaveSettings();
+    app.settings.net_name = SanitizeName(app.settings.net_name, true);
+    if (app.settings.net_name.empty()) app.settings.net_name = DefaultPlayerName();
+    app.SaveSettings();
   }
 }
 
-void Launcher::DrawHostPage() {
-  const float s = dpi_scale;
-  PageHeading("Host an online game",
-              "Open a lobby, invite up to three friends, and start the game when everyone is "
-              "ready.");
-  GameFilesPanel();
+void DrawHostPage(Launcher& app) {
+  const float s = app.dpi_scale;
+  app.PageHeading("Host an online game",
+                  "Open a lobby, invite up to three friends, and start the game when everyone is "
+                  "ready.");
+  DrawGameFilesPanel(app);
 
-  SectionHeading("Game name");
-  const std::string hint = settings.net_name + "'s game";
-  if (TextField("##lobby", hint.c_str(), &settings.lobby_name, 64, 360 * s)) {
-    settings.lobby_name = SanitizeName(settings.lobby_name, false);
+  app.SectionHeading("Game name");
+  const std::string hint = app.settings.net_name + "'s game";
+  if (TextField("##lobby", hint.c_str(), &app.settings.lobby_name, 64, 360 * s)) {
+    app.settings.lobby_name = SanitizeName(app.settings.lobby_name, false);
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) {
-    settings.lobby_name = SanitizeName(settings.lobby_name, true);
-    SaveSettings();
+    app.settings.lobby_name = SanitizeName(app.settings.lobby_name, true);
+    app.SaveSettings();
   }
 
-  SectionHeading("Your name");
+  app.SectionHeading("Your name");
   ImGui::SameLine(304 * s);  // from the column's start
-  SectionHeading("Port");
-  PlayerNameField();
+  app.SectionHeading("Port");
+  PlayerNameField(app);
   ImGui::SameLine(304 * s);
   ImGui::SetNextItemWidth(110 * s);
-  if (ImGui::InputInt("##port", &settings.net_port, 0, 0)) {
-    settings.net_port = std::clamp(settings.net_port, 1, 65535);
+  if (ImGui::InputInt("##port", &app.settings.net_port, 0, 0)) {
+    app.settings.net_port = std::clamp(app.settings.net_port, 1, 65535);
   }
-  if (ImGui::IsItemDeactivatedAfterEdit()) SaveSettings();
+  if (ImGui::IsItemDeactivatedAfterEdit()) app.SaveSettings();
 
-  Gap(2);
+  app.Gap(2);
   if (ImGui::Checkbox("List it in Public games, so anyone can find and join it",
-                      &settings.public_lobby)) {
-    SaveSettings();
+                      &app.settings.public_lobby)) {
+    app.SaveSettings();
   }
-  if (ImGui::Checkbox("Open the port on my router automatically (UPnP)", &settings.upnp)) {
-    SaveSettings();
+  if (ImGui::Checkbox("Open the port on my router automatically (UPnP)", &app.settings.upnp)) {
+    app.SaveSettings();
   }
-  Gap(4);
+  app.Gap(4);
   ImGui::PushStyleColor(ImGuiCol_Text, kMutedText);
   ImGui::TextWrapped(
       "Friends on your network see your game in their Join list. Over the internet, friends "
@@ -65,10 +66,10 @@ void Launcher::DrawHostPage() {
       "players looking for games). That needs TCP port %d open on your router: the launcher "
       "asks the router for you, or forward it to this PC yourself.\nIn the game, choose \"Play "
       "With: Multiple\" so every player gets their own controller.",
-      settings.net_port);
+      app.settings.net_port);
   ImGui::PopStyleColor();
 
-  if (ActionButton("Open lobby", missing_game_files.empty())) OpenLobby();
+  if (app.ActionButton("Open lobby", app.game_files().Complete())) app.OpenLobby();
 }
 
 }  // namespace launcher

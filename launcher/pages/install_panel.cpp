@@ -12,16 +12,13 @@
 
 namespace launcher {
 
-bool InstallerRunning(const Launcher& launcher) { return launcher.install_progress != nullptr; }
-
-void DrawInstallerProgress(Launcher& launcher) {
-  install::InstallProgress& progress = *launcher.install_progress;
+void InstallPanel::DrawProgress(float scale) {
+  install::InstallProgress& progress = *progress_;
   ImGui::TextUnformatted(install::InstallLabel(progress).c_str());
   const float fraction = install::InstallFraction(progress);
   char percent[16];
   std::snprintf(percent, sizeof percent, "%.0f%%", 100.0 * fraction);
-  ImGui::ProgressBar(fraction, {ImGui::GetContentRegionAvail().x - 110 * launcher.dpi_scale, 0},
-                     percent);
+  ImGui::ProgressBar(fraction, {ImGui::GetContentRegionAvail().x - 110 * scale, 0}, percent);
   ImGui::SameLine();
   if (ImGui::Button("Cancel")) progress.cancel = true;
 }
@@ -30,53 +27,53 @@ namespace {
 
 // The system's answer, or the launcher's own chooser when the system has none; chosen runs
 // with the path once there is one.
-void Ask(Launcher& launcher, const platform::ChooserAnswer& answer, const char* title,
+void Ask(FileChooser& own, const platform::ChooserAnswer& answer, const char* title,
          std::vector<platform::FileFilter> filters,
          std::function<void(const std::string&)> chosen) {
   using Kind = platform::ChooserAnswer::Kind;
   if (answer.kind == Kind::kChosen) chosen(answer.path);
   if (answer.kind != Kind::kNoChooser) return;
-  launcher.chooser.Open(title, std::move(filters), platform::HomeFolder(), std::move(chosen));
+  own.Open(title, std::move(filters), platform::HomeFolder(), std::move(chosen));
 }
 
 }  // namespace
 
-void StartInstallFromDiscImage(Launcher& launcher) {
-  Ask(launcher, install::ChooseDiscImage(launcher.window), install::kDiscImageTitle,
-      install::DiscImageFilters(), [&launcher](const std::string& image) {
-        launcher.install_progress = install::StartInstall(image, JoinPath(launcher.folder, "game"));
+void InstallPanel::StartFromDiscImage(Launcher& app) {
+  Ask(chooser_, install::ChooseDiscImage(app.window), install::kDiscImageTitle,
+      install::DiscImageFilters(), [this, &app](const std::string& image) {
+        Follow(install::StartInstall(image, JoinPath(app.folder, "game")));
       });
 }
 
-void ChooseGameFolder(Launcher& launcher) {
-  Ask(launcher, install::ChooseGameFolder(launcher.window), install::kGameFolderTitle, {},
-      [&launcher](const std::string& folder) {
-        launcher.settings.game_folder = folder;
-        launcher.RecheckGameFiles();
-        launcher.SaveSettings();
+void InstallPanel::ChooseGameFolder(Launcher& app) {
+  Ask(chooser_, install::ChooseGameFolder(app.window), install::kGameFolderTitle, {},
+      [&app](const std::string& folder) {
+        app.settings.game_folder = folder;
+        app.game_files().Recheck();
+        app.SaveSettings();
       });
 }
 
-void CollectInstallOutcome(Launcher& launcher) {
-  if (!launcher.install_progress) return;
-  if (!launcher.install_progress->finished) {
-    launcher.DrawAgainIn(0.1);  // the progress bar moves
+void InstallPanel::CollectOutcome(Launcher& app) {
+  if (!progress_) return;
+  if (!progress_->finished) {
+    app.DrawAgainIn(0.1);  // the progress bar moves
     return;
   }
-  const install::InstallOutcome outcome = install::TakeInstallOutcome(*launcher.install_progress);
-  launcher.install_progress.reset();
+  const install::InstallOutcome outcome = install::TakeInstallOutcome(*progress_);
+  progress_.reset();
   if (!outcome.error) {
     // The files are now in the folder "game" next to the launcher.
-    launcher.settings.game_folder.clear();
-    launcher.SaveSettings();
+    app.settings.game_folder.clear();
+    app.SaveSettings();
   }
-  launcher.notice.Set(outcome.text, outcome.error);
-  launcher.RecheckGameFiles();
+  app.notice.Set(outcome.text, outcome.error);
+  app.game_files().Recheck();
 }
 
-void StopInstaller(Launcher& launcher) {
-  if (!launcher.install_progress) return;
-  launcher.install_progress->cancel = true;
+void InstallPanel::Stop() {
+  if (!progress_) return;
+  progress_->cancel = true;
 }
 
 }  // namespace launcher

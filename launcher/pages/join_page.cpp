@@ -1,33 +1,31 @@
-// The Join online page: public games, games on the local network, and a code or address.
+#include "launcher/pages/join_page.h"
+
 #include <imgui.h>
 
 #include "launcher/launcher.h"
+#include "launcher/online/search_rhythm.h"
+#include "launcher/pages/host_page.h"
 #include "launcher/pages/text_field.h"
 #include "launcher/pages/theme.h"
 #include "netplay/lobby/join_target.h"
+#include "netplay/lobby/search_lan.h"
+#include "reach/dht/find_public_lobbies.h"
 
 namespace launcher {
-namespace {
 
-std::string EmptyListText(const Online& online) {
-  if (online.selected_list == 1) {
-    return online.last_network_result < 0 ? "Looking for games..."
-                                          : "No games found on your network yet. Still looking...";
+std::string JoinPage::EmptyListText() const {
+  if (selected_list_ == 1) {
+    return last_network_result_ < 0 ? "Looking for games..."
+                                    : "No games found on your network yet. Still looking...";
   }
-  if (!online.public_error.empty()) {
-    return "Couldn't search for public games: " + online.public_error + ".";
-  }
-  return online.last_public_result < 0
-             ? "Searching for public games (this takes a few seconds)..."
-             : "No public games right now. Host one and list it for everyone!";
+  if (!public_error_.empty()) return "Couldn't search for public games: " + public_error_ + ".";
+  return last_public_result_ < 0 ? "Searching for public games (this takes a few seconds)..."
+                                 : "No public games right now. Host one and list it for everyone!";
 }
 
-}  // namespace
-
-void Launcher::DrawGameList() {
-  const float s = dpi_scale;
-  const std::vector<netplay::LobbyInfo>& list =
-      online.selected_list == 1 ? online.network_list : online.public_list;
+void JoinPage::DrawGameList(Launcher& app) {
+  const float s = app.dpi_scale;
+  const std::vector<netplay::LobbyInfo>& list = selected_list_ == 1 ? network_list_ : public_list_;
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4{1, 1, 1, 0.7f});
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8 * s);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12 * s, 8 * s});
@@ -35,7 +33,7 @@ void Launcher::DrawGameList() {
                     ImGuiWindowFlags_NavFlattened | ImGuiWindowFlags_AlwaysUseWindowPadding);
   if (list.empty()) {
     ImGui::PushStyleColor(ImGuiCol_Text, kMutedText);
-    ImGui::TextWrapped("%s", EmptyListText(online).c_str());
+    ImGui::TextWrapped("%s", EmptyListText().c_str());
     ImGui::PopStyleColor();
   }
   const float button_x = ImGui::GetWindowContentRegionMax().x - 90 * s;
@@ -47,19 +45,16 @@ void Launcher::DrawGameList() {
     ImGui::PushID((info.address + ":" + std::to_string(info.port)).c_str());
     const float top = ImGui::GetCursorPosY();
     ImGui::PushTextWrapPos(button_x - ImGui::GetStyle().ItemSpacing.x);
-    ImGui::PushFont(Font(true, 17));
+    ImGui::PushFont(app.Font(true, 17));
     ImGui::TextUnformatted(netplay::LobbyRowTitle(info).c_str());
     ImGui::PopFont();
     ImGui::TextColored(kMutedText, "%s", netplay::LobbyRowSubtitle(info).c_str());
     ImGui::PopTextWrapPos();
     const float bottom = ImGui::GetCursorPosY();
     ImGui::SetCursorPos({button_x, top + 6 * s});
-    ImGui::BeginDisabled(online.join.Running() || info.players >= 4);
-    if (i == 0 && focus_request) {
-      ImGui::SetKeyboardFocusHere();
-      focus_request = false;
-    }
-    if (ImGui::Button("Join", {90 * s, 0})) StartJoin(info.address, info.port);
+    ImGui::BeginDisabled(app.online.join.Running() || info.players >= 4);
+    if (i == 0 && app.TakeFocusRequest()) ImGui::SetKeyboardFocusHere();
+    if (ImGui::Button("Join", {90 * s, 0})) app.StartJoin(info.address, info.port);
     if (i == 0) ImGui::SetItemDefaultFocus();
     ImGui::EndDisabled();
     ImGui::SetCursorPosY(std::max(bottom, ImGui::GetCursorPosY()));
@@ -71,50 +66,74 @@ void Launcher::DrawGameList() {
   ImGui::PopStyleColor();
 }
 
-void Launcher::DrawJoinPage() {
-  const float s = dpi_scale;
-  PageHeading("Join a game",
-              "Pick a public game or one on your network, or enter the code or address a friend "
-              "sent you.");
+void JoinPage::Draw(Launcher& app) {
+  const float s = app.dpi_scale;
+  app.PageHeading(
+      "Join a game",
+      "Pick a public game or one on your network, or enter the code or address a friend "
+      "sent you.");
   if (ImGui::BeginTabBar("lists")) {
     if (ImGui::BeginTabItem("Public games")) {
-      online.selected_list = 0;
+      selected_list_ = 0;
       ImGui::EndTabItem();
     }
     if (ImGui::BeginTabItem("On your network")) {
-      online.selected_list = 1;
+      selected_list_ = 1;
       ImGui::EndTabItem();
     }
     ImGui::EndTabBar();
   }
-  DrawGameList();
+  DrawGameList(app);
 
-  SectionHeading("Join with a code or address");
+  app.SectionHeading("Join with a code or address");
   const float column = ImGui::GetContentRegionAvail().x;
   const bool entered =
-      TextField("##address", "e.g. 6B01R-GETQ0 or 192.168.1.20", &settings.join_address, 0,
+      TextField("##address", "e.g. 6B01R-GETQ0 or 192.168.1.20", &app.settings.join_address, 0,
                 column - 100 * s, ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::IsItemDeactivatedAfterEdit()) SaveSettings();
-  const std::optional<netplay::JoinTarget> target = netplay::ParseJoinTarget(settings.join_address);
+  if (ImGui::IsItemDeactivatedAfterEdit()) app.SaveSettings();
+  const std::optional<netplay::JoinTarget> target =
+      netplay::ParseJoinTarget(app.settings.join_address);
   ImGui::SameLine();
-  ImGui::BeginDisabled(!target || online.join.Running());
+  ImGui::BeginDisabled(!target || app.online.join.Running());
   const bool pressed = ImGui::Button("Join##code", {-1, 0});
   ImGui::EndDisabled();
-  if ((pressed || entered) && target && !online.join.Running()) {
-    StartJoin(target->host, target->port);
+  if ((pressed || entered) && target && !app.online.join.Running()) {
+    app.StartJoin(target->host, target->port);
   }
-  if (!target && !settings.join_address.empty()) {
+  if (!target && !app.settings.join_address.empty()) {
     ImGui::TextColored(kRedText, "That isn't a join code or an address.");
   }
 
-  SectionHeading("Your name");
-  PlayerNameField();
-  if (online.join.Running()) {
+  app.SectionHeading("Your name");
+  PlayerNameField(app);
+  if (app.online.join.Running()) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextColored(kMutedText, "Connecting...");
     ImGui::SameLine();
-    if (ImGui::Button("Cancel##join")) CancelJoin();
+    if (ImGui::Button("Cancel##join")) app.CancelJoin();
   }
+}
+
+void JoinPage::RunSearches(Launcher& app) {
+  const double now = ImGui::GetTime();
+  RunSearch(
+      public_search_, now, &last_public_result_, 30.0,
+      [this](std::pair<std::vector<netplay::LobbyInfo>, std::string> found) {
+        public_list_ = std::move(found.first);
+        public_error_ = std::move(found.second);
+      },
+      [] {
+        std::pair<std::vector<netplay::LobbyInfo>, std::string> result;
+        result.first = netplay::FindPublicLobbies(result.second);
+        return result;
+      });
+  RunSearch(
+      network_search_, now, &last_network_result_, 3.0,
+      [this](std::vector<netplay::LobbyInfo> found) { network_list_ = std::move(found); },
+      [] { return netplay::SearchLan(700); });
+  // The next searches start at their time even when nothing else draws a frame.
+  if (!public_search_.Running()) app.DrawAgainIn(last_public_result_ + 30.01 - now);
+  if (!network_search_.Running()) app.DrawAgainIn(last_network_result_ + 3.01 - now);
 }
 
 }  // namespace launcher

@@ -8,10 +8,13 @@
 
 #include "launcher/launcher.h"
 #include "launcher/pages/column.h"
-#include "launcher/pages/install_panel.h"
+#include "launcher/pages/host_page.h"
 #include "launcher/pages/nav_pressed.h"
 #include "launcher/pages/page_keys.h"
+#include "launcher/pages/play_page.h"
+#include "launcher/pages/settings_page.h"
 #include "launcher/pages/theme.h"
+#include "launcher/settings/folders.h"
 
 namespace launcher {
 namespace {
@@ -67,16 +70,16 @@ int Launcher::PageKeyStep() const {
 void Launcher::DrawPages() {
   StartFrameDemand();
   OnlineFrameWork();
-  CollectInstallOutcome(*this);
+  installer_.CollectOutcome(*this);
   if (auto page = PageAfterKeys(settings.page, PageKeyStep(), PagesLocked())) {
     settings.page = *page;
     // The toolkit's own Page Up / Page Down move, asked for in this frame, would land after the
     // focus request and win: the new page's main button keeps the focus instead.
     ImGui::NavMoveRequestCancel();
-    focus_request = true;
+    focus_request_ = true;
     SaveSettings();
   }
-  if (ImGui::GetTime() - last_game_files_check > 2.0) CheckGameFiles();
+  game_files_.CheckWhenDue(GameDataFolder(settings, folder), ImGui::GetTime());
 
   const float s = dpi_scale;
   ImGui::SetNextWindowPos({0, 0});
@@ -96,7 +99,7 @@ void Launcher::DrawPages() {
   DrawSidebar();
   DrawContent();
   ImGui::PopClipRect();
-  focus_request = false;
+  focus_request_ = false;
   ImGui::End();
   EndFrameDemand();
 }
@@ -146,7 +149,7 @@ void Launcher::DrawSidebar() {
     ImGui::PushID("sidebar");
     ImGui::BeginDisabled(locked && !current);
     if (ImGui::Button(kPageLabels[page], {width - 32 * s, 46 * s})) {
-      focus_request = ImGui::GetIO().NavVisible;
+      focus_request_ = ImGui::GetIO().NavVisible;
       if (!current) {
         settings.page = page;
         SaveSettings();
@@ -194,8 +197,8 @@ void Launcher::DrawContent() {
     ImGui::Dummy({0, s});
     Gap(4);
   }
-  if (chooser.IsOpen()) {
-    chooser.Draw(dpi_scale, Font(true, 27));
+  if (installer_.chooser().IsOpen()) {
+    installer_.chooser().Draw(dpi_scale, Font(true, 27));
   } else {
     DrawPage();
   }
@@ -207,20 +210,20 @@ void Launcher::DrawContent() {
 void Launcher::DrawPage() {
   switch (settings.page) {
     case PagePlay:
-      DrawPlayPage();
+      DrawPlayPage(*this);
       break;
     case PageHostOnline:
     case PageJoinOnline:
       if (online.InLobby()) {
-        DrawLobbyScreen();
+        lobby_screen_.Draw(*this);
       } else if (settings.page == PageHostOnline) {
-        DrawHostPage();
+        DrawHostPage(*this);
       } else {
-        DrawJoinPage();
+        join_page_.Draw(*this);
       }
       break;
     default:
-      DrawSettingsPage();
+      DrawSettingsPage(*this);
   }
 }
 
@@ -240,6 +243,12 @@ void Launcher::SectionHeading(const char* title) {
 
 void Launcher::Gap(float height) { ImGui::Dummy({0, height * dpi_scale}); }
 
+bool Launcher::TakeFocusRequest() {
+  const bool asked = focus_request_;
+  focus_request_ = false;
+  return asked;
+}
+
 bool Launcher::ActionButton(const char* label, bool enabled) {
   const float s = dpi_scale;
   ImGui::SetCursorPos(
@@ -258,12 +267,12 @@ bool Launcher::ActionButton(const char* label, bool enabled) {
   const float scroll = ImGui::GetScrollY();
   ImGui::SetItemDefaultFocus();
   if (ImGui::GetCurrentWindow()->Appearing) ImGui::SetScrollY(scroll);
-  if (focus_request) {
+  if (focus_request_) {
     if (!ImGui::IsItemVisible()) ImGui::SetScrollHereY(1.0f);
     // The keyboard/gamepad cursor moves here and shows, so that A or Space presses the button.
     ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
     ImGui::GetCurrentContext()->NavDisableHighlight = false;
-    focus_request = false;
+    focus_request_ = false;
   }
   ImGui::EndDisabled();
   ImGui::PopStyleColor(5);

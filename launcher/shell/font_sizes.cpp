@@ -27,13 +27,13 @@ void AddFontSizes(Launcher* launcher, const std::string& regular, const std::str
   const float scale = launcher->dpi_scale;
   for (int size : kRegularSizes) {
     ImFont* font = AddFont(regular, size, scale);
-    launcher->regular_fonts[size] = font ? font : AddBuiltInFont(size, scale);
+    launcher->SetFont(false, size, font ? font : AddBuiltInFont(size, scale));
   }
   for (int size : kBoldSizes) {
     ImFont* font = AddFont(bold, size, scale);
     // Without a bold face the regular one stands in.
     if (!font) font = AddFont(regular, size, scale);
-    launcher->bold_fonts[size] = font ? font : AddBuiltInFont(size, scale);
+    launcher->SetFont(true, size, font ? font : AddBuiltInFont(size, scale));
   }
 }
 

@@ -166,8 +166,8 @@ int Run() {
     // SDL turns SIGTERM and SIGINT into SDL_QUIT as well as the close button.
     if (event.type == SDL_QUIT) quit = true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-    if (event.type == child_ended && app.child) {
-      const int code = app.child->Wait(-1).value_or(-1);
+    if (event.type == child_ended && app.child()) {
+      const int code = app.child()->Wait(-1).value_or(-1);
       watch.reset();
       app.ChildEnded(code);
       SDL_ShowWindow(window);
@@ -179,11 +179,11 @@ int Run() {
   DrawRhythm rhythm;
   while (!quit) {
     const bool minimised = (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
-    if (app.child || minimised) {
-      if (app.child && !watch) {
-        if (app.child->WaitHandle() >= 0) {
-          watch = std::make_unique<ChildWatch>(app.child->WaitHandle(), child_ended);
-        } else if (!app.child->Running()) {  // no process handle to wait on: look now and then
+    if (app.child() || minimised) {
+      if (app.child() && !watch) {
+        if (app.child()->WaitHandle() >= 0) {
+          watch = std::make_unique<ChildWatch>(app.child()->WaitHandle(), child_ended);
+        } else if (!app.child()->Running()) {  // no process handle to wait on: look now and then
           SDL_Event ended{};
           ended.type = child_ended;
           SDL_PushEvent(&ended);
@@ -205,7 +205,7 @@ int Run() {
                           handle);
     // The modifiers of the frame's own key events, not SDL's state after the whole batch.
     GiveModifiers(frame_input.Modifiers());
-    if (quit || app.child || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) {
+    if (quit || app.child() || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) {
       pace.Restart();
       rhythm.Drawn(true);  // the first frames once it shows again
       continue;
@@ -222,7 +222,7 @@ int Run() {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(window);
-    if (app.child) SDL_HideWindow(window);  // a page started the game or the online client
+    if (app.child()) SDL_HideWindow(window);  // a page started the game or the online client
     rhythm.Drawn(had_input);
 
     SDL_Delay(static_cast<uint32_t>(pace.MillisToNextFrame()));

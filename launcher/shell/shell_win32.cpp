@@ -263,7 +263,7 @@ bool Recover(Direct3D& direct3d) {
 
 // The end of the watched child: the notice, the hosted game's clean-up, the window back.
 void ChildEnded(Launcher& app, HWND window) {
-  const int code = app.child->Wait(-1).value_or(-1);
+  const int code = app.child()->Wait(-1).value_or(-1);
   app.ChildEnded(code);
   ShowWindow(window, SW_SHOW);
   SetForegroundWindow(window);
@@ -319,8 +319,8 @@ int Run(HINSTANCE instance, int show) {
   bool quit = false;
   bool had_input = false;
   while (!quit) {
-    if (app.child) {
-      HANDLE process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(app.child->WaitHandle()));
+    if (app.child()) {
+      HANDLE process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(app.child()->WaitHandle()));
       if (MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) {
         ChildEnded(app, window);
       }
@@ -328,7 +328,7 @@ int Run(HINSTANCE instance, int show) {
       WaitMessage();
     }
     bool woken = false;  // by a message alone, which may not need a frame
-    if (!app.child && !IsIconic(window) && !frame_input.Holding()) {
+    if (!app.child() && !IsIconic(window) && !frame_input.Holding()) {
       for (int wait; (wait = rhythm.WaitMillis(app)) > 0;) {
         const DWORD timeout = std::min(static_cast<DWORD>(wait), pad.Interval());
         if (MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
@@ -350,7 +350,7 @@ int Run(HINSTANCE instance, int show) {
           TranslateMessage(&message);
           DispatchMessageW(&message);
         });
-    if (quit || app.child || IsIconic(window)) {
+    if (quit || app.child() || IsIconic(window)) {
       pace.Restart();
       rhythm.Drawn(true);  // the first frames once it shows again
       continue;
@@ -365,7 +365,7 @@ int Run(HINSTANCE instance, int show) {
       device_lost = false;
     }
     device_lost = !DrawFrame(app, direct3d.device, frame_input.Modifiers());
-    if (app.child) ShowWindow(window, SW_HIDE);  // a page started the game or the online client
+    if (app.child()) ShowWindow(window, SW_HIDE);  // a page started the game or the online client
     rhythm.Drawn(had_input);
 
     Sleep(static_cast<DWORD>(pace.MillisToNextFrame()));

@@ -18,7 +18,7 @@ using launcher_test::TempFolder;
 class DrawRhythmTest : public ::testing::Test {
  protected:
   DrawRhythmTest() : app_(folder_.path()) {
-    app_.missing_game_files = MissingGameFiles(GameDataFolder(app_.settings, app_.folder));
+    app_.game_files().Check(GameDataFolder(app_.settings, app_.folder), 0);
   }
   // How many frames come one after the other before the loop would sleep.
   int FramesBeforeSleep(bool first_had_input) {

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "launcher/launcher.h"
-#include "launcher/pages/install_panel.h"
 #include "launcher/settings/settings.h"
 #include "tests/launcher/temp_folder.h"
 
@@ -55,24 +54,26 @@ TEST(InstallOutcomeTest, SuccessReturnsToTheDefaultFolderAndFailureKeepsTheChoic
   Launcher app(folder.path());
   app.settings.net_name = "Ann";
   app.settings.game_folder = "/media/disc";
-  app.install_progress = std::make_shared<install::InstallProgress>();
-  CollectInstallOutcome(app);  // still running
-  EXPECT_TRUE(InstallerRunning(app));
-  app.install_progress->finished = true;
-  app.last_game_files_check = 5;
-  CollectInstallOutcome(app);
-  EXPECT_FALSE(InstallerRunning(app));
+  auto progress = std::make_shared<install::InstallProgress>();
+  app.installer().Follow(progress);
+  app.installer().CollectOutcome(app);  // still running
+  EXPECT_TRUE(app.installer().Running());
+  progress->finished = true;
+  app.game_files().Check(folder.path(), 5);
+  app.installer().CollectOutcome(app);
+  EXPECT_FALSE(app.installer().Running());
   EXPECT_EQ(app.settings.game_folder, "");
   EXPECT_EQ(LoadSettings(folder.path()).game_folder, "");
   EXPECT_TRUE(std::filesystem::exists(folder.File(kLauncherSettingsFile)));
   EXPECT_EQ(app.notice.text, "Game installed. Have fun!");
   EXPECT_FALSE(app.notice.error);
-  EXPECT_EQ(app.last_game_files_check, -10.0);
+  EXPECT_EQ(app.game_files().CheckedAt(), -10.0);
 
   app.settings.game_folder = "/media/disc";
-  app.install_progress = std::make_shared<install::InstallProgress>();
-  app.install_progress->Fail("Cancelled.");
-  CollectInstallOutcome(app);
+  progress = std::make_shared<install::InstallProgress>();
+  app.installer().Follow(progress);
+  progress->Fail("Cancelled.");
+  app.installer().CollectOutcome(app);
   EXPECT_EQ(app.settings.game_folder, "/media/disc");
   EXPECT_EQ(app.notice.text, "Cancelled.");
   EXPECT_TRUE(app.notice.error);

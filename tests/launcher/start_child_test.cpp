@@ -23,7 +23,7 @@ void WriteRecorder(const TempFolder& folder, const std::string& name) {
 }
 
 int WaitForChild(Launcher& app) {
-  const auto code = app.child->Wait(20000);
+  const auto code = app.child()->Wait(20000);
   EXPECT_TRUE(code.has_value());
   app.ChildEnded(code.value_or(-1));
   return code.value_or(-1);
@@ -36,14 +36,14 @@ TEST(StartChildTest, GameGetsItsArgumentsAndTheLauncherFolder) {
   app.notice.Set("an old error", true);
   ASSERT_TRUE(app.StartChild(kGameProgram, GameArgumentList(true, "Alice's game", "/g/q/"), true));
   EXPECT_EQ(app.notice.text, "");  // starting clears the notice
-  EXPECT_TRUE(app.child_is_game);
+  EXPECT_TRUE(app.child_is_game());
   EXPECT_EQ(WaitForChild(app), 3);
   EXPECT_EQ(folder.Read("record.txt"),
             folder.path() + "\n--net_host\n--net_lobby=Alice's game\n--game_data_root=/g/q\n");
   EXPECT_EQ(app.notice.text,
             "The game closed unexpectedly (code 0x00000003). Details are in the logs folder.");
   EXPECT_TRUE(app.notice.error);
-  EXPECT_EQ(app.child, nullptr);
+  EXPECT_EQ(app.child(), nullptr);
 }
 
 TEST(StartChildTest, RemoteClientGetsTheJoinArguments) {
@@ -52,8 +52,8 @@ TEST(StartChildTest, RemoteClientGetsTheJoinArguments) {
   Launcher app(folder.path());
   app.settings.net_name = "Ann Lee";
   app.StartRemoteClient({"192.168.1.20", 4000}, 2, 90);
-  ASSERT_NE(app.child, nullptr);
-  EXPECT_FALSE(app.child_is_game);
+  ASSERT_NE(app.child(), nullptr);
+  EXPECT_FALSE(app.child_is_game());
   WaitForChild(app);
   EXPECT_EQ(folder.Read("record.txt"), folder.path() +
                                            "\n--join\n192.168.1.20:4000\n--name\nAnn Lee\n"
@@ -64,7 +64,7 @@ TEST(StartChildTest, MissingProgramSaysSoAndWatchesNothing) {
   TempFolder folder;
   Launcher app(folder.path());
   EXPECT_FALSE(app.StartChild(kClientProgram, {}, false));
-  EXPECT_EQ(app.child, nullptr);
+  EXPECT_EQ(app.child(), nullptr);
   EXPECT_EQ(app.notice.text,
             "Couldn't start quintora_net (error 2). Keep the launcher in the same folder as the "
             "game.");

@@ -227,7 +227,7 @@ TEST_F(LauncherOnline, OpensALobbyNamedAfterThePlayerAndClosesItForAFailedStart)
   ASSERT_TRUE(FramesUntil([&] { return !app_.online.starting.Running(); }));
   EXPECT_FALSE(app_.online.host);
   EXPECT_FALSE(app_.online.announcer);
-  EXPECT_FALSE(app_.hosting);
+  EXPECT_FALSE(app_.hosting());
   EXPECT_EQ(app_.notice.text.rfind("Couldn't start quintora", 0), 0u) << app_.notice.text;
   Frame();
   EXPECT_TRUE(netplay::SearchLan(300).empty());
@@ -258,7 +258,7 @@ class LauncherExit : public LauncherOnline {
     app_.OpenLobby();
     ASSERT_TRUE(app_.online.host) << app_.notice.text;
     ASSERT_TRUE(app_.online.announcer);
-    app_.online.network_search.Start([] { return netplay::SearchLan(700); });
+    search_.Start([] { return netplay::SearchLan(700); });  // as the Join page's search
     netplay::GatewayService service;
     service.host = "127.0.0.1";
     service.port = router_.LocalAddress()->port();
@@ -276,6 +276,7 @@ class LauncherExit : public LauncherOnline {
   platform::Socket router_ =
       platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
   std::unique_ptr<netplay::LobbyHost> other_;
+  Background<std::vector<netplay::LobbyInfo>> search_;
   std::shared_ptr<std::atomic<bool>> router_ended_ = std::make_shared<std::atomic<bool>>(false);
 };
 
