@@ -25,7 +25,7 @@ namespace launcher {
 // main thread sets `cancelled` once the port is released, so that a mapping job that has not
 // started yet skips.
 struct RouterJobRecord {
-  netplay::RouterPort result;
+  reach::RouterPort result;
   bool done = false;
   std::atomic<bool> cancelled{false};
 };
@@ -45,13 +45,13 @@ struct Online {
 
   std::vector<std::string> local_addresses;
   std::vector<std::string> ipv6_addresses;  // global ones, for friends on IPv6
-  std::unique_ptr<netplay::PublicAnnouncer> announcer;
-  Background<netplay::RouterPort> router_job;
-  std::optional<netplay::RouterPort> router_result;
+  std::unique_ptr<reach::PublicAnnouncer> announcer;
+  Background<reach::RouterPort> router_job;
+  std::optional<reach::RouterPort> router_result;
   uint16_t mapped_port = 0;  // 0: nothing mapped
   std::string mapped_address;
   std::shared_ptr<RouterJobRecord> router_record;
-  std::unique_ptr<netplay::LeaseRenewer> renewer;  // while a mapping with a lifetime is open
+  std::unique_ptr<reach::LeaseRenewer> renewer;  // while a mapping with a lifetime is open
 
   bool InLobby() const { return host || client || starting.Running(); }
 };

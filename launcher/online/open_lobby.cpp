@@ -44,7 +44,7 @@ void Launcher::OpenLobby() {
   focus_request_ = ImGui::GetIO().NavVisible;
   if (settings.public_lobby) {
     if (online.announcer) online.announcer->Stop();
-    online.announcer = netplay::StartPublicAnnouncer(port);
+    online.announcer = reach::StartPublicAnnouncer(port);
   }
   online.local_addresses = LocalAddresses(platform::ListIpv4Adapters());
   online.ipv6_addresses = platform::ListGlobalIpv6Addresses();
@@ -58,16 +58,16 @@ void Launcher::StartRouterJob(uint16_t port) {
   auto record = std::make_shared<RouterJobRecord>();
   online.router_record = record;
   online.router_job.StartOn(
-      netplay::RouterLane(),
+      reach::RouterLane(),
       [record, port, address = online.mapped_address, open = settings.upnp,
        ipv6 = online.ipv6_addresses.empty() ? "" : online.ipv6_addresses.front()] {
-        if (record->cancelled) return netplay::RouterPort{};
-        netplay::PortMapRequest request;
+        if (record->cancelled) return reach::RouterPort{};
+        reach::PortMapRequest request;
         request.port = port;
         request.internal_address = address;
         request.open = open;
         request.ipv6_address = ipv6;
-        record->result = netplay::MapPort(request);
+        record->result = reach::MapPort(request);
         record->done = true;
         return record->result;
       });
@@ -77,18 +77,18 @@ void Launcher::ReleaseRouterPort() {
   online.router_job.Abandon();
   online.router_result.reset();
   // Ended by the removal, behind any renewal on the router lane.
-  std::shared_ptr<netplay::LeaseRenewer> renewer = std::move(online.renewer);
+  std::shared_ptr<reach::LeaseRenewer> renewer = std::move(online.renewer);
   if (renewer) renewer->RequestStop();
   std::shared_ptr<RouterJobRecord> record = std::move(online.router_record);
   if (online.mapped_port == 0) return;
   // A mapping job that has not started yet is skipped; the lane runs it (or its skip) before
   // the removal.
   if (record) record->cancelled = true;
-  netplay::RouterLane().Post(
+  reach::RouterLane().Post(
       [port = online.mapped_port, address = online.mapped_address, record, renewer]() mutable {
         renewer.reset();
         if (record && !record->done) return;  // the mapping never ran: nothing to remove
-        netplay::UnmapPort(record ? record->result : netplay::RouterPort{}, port, address);
+        reach::UnmapPort(record ? record->result : reach::RouterPort{}, port, address);
       });
   online.mapped_port = 0;
 }
@@ -183,8 +183,8 @@ void Launcher::OnlineFrameWork() {
 
   if (auto mapped = online.router_job.Poll()) {
     online.router_result = std::move(*mapped);
-    online.renewer = netplay::StartLeaseRenewer(*online.router_result, online.mapped_port,
-                                                online.mapped_address);
+    online.renewer =
+        reach::StartLeaseRenewer(*online.router_result, online.mapped_port, online.mapped_address);
   }
 
   if (settings.page == PageJoinOnline && !online.InLobby()) join_page_.RunSearches(*this);

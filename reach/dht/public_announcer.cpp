@@ -7,7 +7,7 @@
 #include "reach/dht/public_games.h"
 #include "workers/worker_pool.h"
 
-namespace netplay {
+namespace reach {
 
 struct PublicAnnouncer::Shared {
   std::mutex mutex;
@@ -77,4 +77,4 @@ std::string PublicListingLine(const AnnouncerStatus& status) {
   return "Couldn't list the game publicly: " + status.error + ".";
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace netplay {
+namespace reach {
 
 struct AnnouncerStatus {
   bool listed = false;           // the last announcement was acknowledged
@@ -36,4 +36,4 @@ std::unique_ptr<PublicAnnouncer> StartPublicAnnouncer(uint16_t port, AnnounceRhy
 // The lobby screen's line about the listing.
 std::string PublicListingLine(const AnnouncerStatus& status);
 
-}  // namespace netplay
+}  // namespace reach

@@ -12,7 +12,7 @@
 #include "reach/portmap/port_mapping.h"
 #include "reach/upnp/router_lane.h"
 
-namespace netplay {
+namespace reach {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::unique_ptr<LeaseRenewer> StartLeaseRenewer(const RouterPort& mapping, uint1
   return std::make_unique<LeaseRenewerImpl>(std::move(leases), port);
 }
 
-}  // namespace netplay
+}  // namespace reach

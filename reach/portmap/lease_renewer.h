@@ -8,7 +8,7 @@
 
 #include "reach/upnp/router_port.h"
 
-namespace netplay {
+namespace reach {
 
 class LeaseRenewer {
  public:
@@ -24,4 +24,4 @@ class LeaseRenewer {
 std::unique_ptr<LeaseRenewer> StartLeaseRenewer(const RouterPort& mapping, uint16_t port,
                                                 const std::string& internal_address);
 
-}  // namespace netplay
+}  // namespace reach

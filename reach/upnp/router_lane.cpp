@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace netplay {
+namespace reach {
 
 workers::SerialLane& RouterLane() {
   static workers::SerialLane lane(workers::WorkerPool::Shared(), "router job",
@@ -10,4 +10,4 @@ workers::SerialLane& RouterLane() {
   return lane;
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -4,8 +4,8 @@
 
 #include "workers/serial_lane.h"
 
-namespace netplay {
+namespace reach {
 
 workers::SerialLane& RouterLane();
 
-}  // namespace netplay
+}  // namespace reach

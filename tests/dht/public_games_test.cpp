@@ -10,13 +10,13 @@
 #include "tests/dht/fake_lobby.h"
 #include "workers/worker_pool.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::FakeLobby;
 
-LobbyInfo Info(const std::string& name, uint32_t instance_id) {
-  LobbyInfo info;
+netplay::LobbyInfo Info(const std::string& name, uint32_t instance_id) {
+  netplay::LobbyInfo info;
   info.port = 0;  // the fake lobby reports its own port
   info.name = name;
   info.host_name = "Host of " + name;
@@ -55,7 +55,7 @@ TEST(QueryPublicPeers, AsksOnlyTheFirst64PeersAndKeepsTheirOrder) {
         std::make_unique<FakeLobby>("127.0.0.1", 0, Info("L" + std::to_string(i), 1000 + i)));
     peers.push_back({"127.0.0.1", lobbies.back()->port()});
   }
-  const std::vector<LobbyInfo> found = QueryPublicPeers(peers, "");
+  const std::vector<netplay::LobbyInfo> found = QueryPublicPeers(peers, "");
   ASSERT_EQ(found.size(), 64u);
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(found[i].name, "L" + std::to_string(i));
@@ -72,12 +72,12 @@ TEST(QueryPublicPeers, TheFirstLobbyOfAnInstanceWinsAndSilentOnesAreLeftOut) {
   FakeLobby silent("127.0.0.1", 0, Info("silent", 8), true);
   FakeLobby other("127.0.0.1", 0, Info("other", 9));
   FakeLobby again("127.0.0.1", 0, Info("again", 7));
-  const std::vector<LobbyInfo> found = QueryPublicPeers({{"127.0.0.1", first.port()},
-                                                         {"127.0.0.1", silent.port()},
-                                                         {"127.0.0.1", 1},
-                                                         {"127.0.0.1", other.port()},
-                                                         {"127.0.0.1", again.port()}},
-                                                        "");
+  const std::vector<netplay::LobbyInfo> found = QueryPublicPeers({{"127.0.0.1", first.port()},
+                                                                  {"127.0.0.1", silent.port()},
+                                                                  {"127.0.0.1", 1},
+                                                                  {"127.0.0.1", other.port()},
+                                                                  {"127.0.0.1", again.port()}},
+                                                                 "");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].name, "first");
   EXPECT_EQ(found[1].name, "other");
@@ -89,7 +89,7 @@ TEST(QueryPublicPeers, OurOwnPublicAddressIsRetriedOnLoopbackOnly) {
   // would.
   FakeLobby own("127.0.0.1", 0, Info("own", 1));
   FakeLobby elsewhere("127.0.0.1", 0, Info("elsewhere", 2));
-  const std::vector<LobbyInfo> found =
+  const std::vector<netplay::LobbyInfo> found =
       QueryPublicPeers({{"127.0.0.2", own.port()}, {"127.0.0.3", elsewhere.port()}}, "127.0.0.2");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "own");
@@ -127,4 +127,4 @@ TEST(PublicAnnouncer, UnreachableNetworkIsShownAndStopDoesNotWait) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

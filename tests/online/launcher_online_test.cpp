@@ -259,14 +259,14 @@ class LauncherExit : public LauncherOnline {
     ASSERT_TRUE(app_.online.host) << app_.notice.text;
     ASSERT_TRUE(app_.online.announcer);
     search_.Start([] { return netplay::SearchLan(700); });  // as the Join page's search
-    netplay::GatewayService service;
+    reach::GatewayService service;
     service.host = "127.0.0.1";
     service.port = router_.LocalAddress()->port();
     service.control_path = "/ctl/IPConn";
     service.service_type = "urn:schemas-upnp-org:service:WANIPConnection:1";
     service.found = true;
-    app_.online.router_job.StartOn(netplay::RouterLane(), [service, open, ended = router_ended_] {
-      netplay::RouterPort r = netplay::MapRouterPortOn(service, 27360, "10.0.0.2", open);
+    app_.online.router_job.StartOn(reach::RouterLane(), [service, open, ended = router_ended_] {
+      reach::RouterPort r = reach::MapRouterPortOn(service, 27360, "10.0.0.2", open);
       *ended = true;
       return r;
     });

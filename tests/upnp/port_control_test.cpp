@@ -14,7 +14,7 @@
 #include "reach/upnp/router_lane.h"
 #include "tests/upnp/scripted_port_control_server.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::ScriptedPortControlServer;
@@ -351,4 +351,4 @@ TEST(LeaseRenewer, EndsWhileARemovalHoldsTheRouterLane) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

@@ -11,7 +11,7 @@
 #include "tests/lobby/scripted_server.h"
 #include "tests/upnp/scripted_http_server.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::ScriptedHttpServer;
@@ -100,7 +100,8 @@ TEST(MapRouterPort, WithoutOpenOnlyTheAddressIsAskedFor) {
 }
 
 TEST(MapRouterPort, RouterGoneAfterDiscoveryIsARefusalWithoutCode) {
-  const RouterPort r = MapRouterPortOn(At(testing::UnusedPort()), 5000, "192.168.77.10", true);
+  const RouterPort r =
+      MapRouterPortOn(At(netplay::testing::UnusedPort()), 5000, "192.168.77.10", true);
   EXPECT_FALSE(r.opened);
   EXPECT_EQ(r.message, "Your router refused to open port 5000.");
 }
@@ -134,4 +135,4 @@ TEST(RouterLane, CountsWhileRunningAndRunsOneAtATime) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach
