@@ -15,8 +15,9 @@ WorkerPool::WorkerPool(size_t max_threads) : max_threads_(max_threads) {}
 WorkerPool::~WorkerPool() { Join(); }
 
 WorkerPool& WorkerPool::Shared() {
-  // The launcher's shell joins it before it returns from main, while every other object its
-  // jobs use is still there; other programs have nothing running by then.
+  // The launcher's shell joins it before it returns from main, while every object its jobs use
+  // is still there. Elsewhere (netcheck, tests) this destructor joins what is left at exit, after
+  // the statics made later than the pool are gone: those that jobs use are never destroyed.
   static WorkerPool pool(64);
   return pool;
 }

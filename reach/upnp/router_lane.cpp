@@ -5,9 +5,10 @@
 namespace reach {
 
 workers::SerialLane& RouterLane() {
-  static workers::SerialLane lane(workers::WorkerPool::Shared(), "router job",
-                                  std::chrono::seconds(10));
-  return lane;
+  // Never destroyed: a job still running at exit may post to it until the pool has joined it.
+  static workers::SerialLane* lane = new workers::SerialLane(
+      workers::WorkerPool::Shared(), "router job", std::chrono::seconds(10));
+  return *lane;
 }
 
 }  // namespace reach
