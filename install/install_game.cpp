@@ -1,14 +1,15 @@
 #include "install/install_game.h"
 
+#include <chrono>
 #include <filesystem>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "install/disc_image.h"
 #include "platform/binary_files.h"
 #include "platform/files.h"
 #include "platform/utf8_path.h"
+#include "workers/worker_pool.h"
 
 namespace install {
 namespace {
@@ -87,9 +88,10 @@ void InstallGame(const std::string& image_path, const std::string& destination,
 std::shared_ptr<InstallProgress> StartInstall(const std::string& image,
                                               const std::string& destination) {
   auto progress = std::make_shared<InstallProgress>();
-  std::thread([image, destination, progress] {
-    InstallGame(image, destination, *progress);
-  }).detach();
+  // The stop call at exit gives a cancelled installation 5 s to end.
+  workers::WorkerPool::Shared().Run(
+      {"installation", std::chrono::seconds(5),
+       [image, destination, progress] { InstallGame(image, destination, *progress); }});
   return progress;
 }
 

@@ -13,7 +13,7 @@ namespace install {
 void InstallGame(const std::string& image, const std::string& destination,
                  InstallProgress& progress);
 
-// Starts InstallGame on a thread of its own, which keeps the record alive until it ends.
+// Starts InstallGame on the process's worker pool; the job keeps the record alive until it ends.
 std::shared_ptr<InstallProgress> StartInstall(const std::string& image,
                                               const std::string& destination);
 

@@ -58,7 +58,7 @@ std::string Launcher::LobbyView() const {
     std::string message;
     view += std::to_string(static_cast<int>(online.client->GetStatus(&message))) + message;
   }
-  if (online.announcer) view += netplay::PublicListingLine(online.announcer->GetStatus());
+  if (online.announcer) view += reach::PublicListingLine(online.announcer->GetStatus());
   return view;
 }
 

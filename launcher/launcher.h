@@ -66,7 +66,7 @@ class Launcher {
   void LeaveLobby();
   void StartHostedGame();
   void StartJoin(const std::string& address, uint16_t port);
-  // Forgets a running join from the page; its thread ends on its own and leaves the lobby.
+  // Forgets a running join from the page; its job ends on the worker pool and leaves the lobby.
   void CancelJoin();
 
   // Drawing on demand (the window sleeps while nothing changes). Pages ask for a frame at a
@@ -121,7 +121,7 @@ class Launcher {
   // What ChildEnded does once a hosted game has ended.
   void HostedGameEnded();
   void StartRouterJob(uint16_t port);
-  // Forgets the router job and removes a mapping in place, on a router thread.
+  // Forgets the router job and removes a mapping in place, as a router job.
   void ReleaseRouterPort();
   void StopPublicListing();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 namespace platform {
 
@@ -9,5 +10,8 @@ namespace platform {
 bool StderrIsTerminal();
 // From now on, Ctrl+C (SIGINT) sets flag instead of ending the process.
 void SetFlagOnInterrupt(std::atomic<bool>* flag);
+// Appends what standard input brings within wait_ms (milliseconds) to *bytes, so that a reader
+// can look at a stop flag between calls; false once standard input has ended.
+bool ReadStdin(int wait_ms, std::string* bytes);
 
 }  // namespace platform

@@ -15,8 +15,8 @@
 
 namespace {
 
-using netplay::testing::DhtNodeProcess;
-using netplay::testing::PrivateDht;
+using reach::testing::DhtNodeProcess;
+using reach::testing::PrivateDht;
 
 constexpr int kNodes = 200;
 constexpr int kRuns = 20;
@@ -73,7 +73,7 @@ Summary Report(const char* who, const std::vector<Run>& runs) {
 }
 
 int Main() {
-  const std::string why = netplay::testing::NamespacesUnavailable();
+  const std::string why = reach::testing::NamespacesUnavailable();
   if (!why.empty()) {
     std::printf("dht lookup benchmark skipped: %s\n", why.c_str());
     return 0;
@@ -121,9 +121,9 @@ int Main() {
 
   std::vector<Run> ours, theirs;
   for (int i = 0; i < kRuns; ++i) {
-    netplay::DhtLookupResult r;
-    netplay::testing::RunInNamespace(dht->ClientNamespace(0),
-                                     [&] { r = netplay::DhtLookup(hashes[i], 0, 8000); });
+    reach::DhtLookupResult r;
+    reach::testing::RunInNamespace(dht->ClientNamespace(0),
+                                   [&] { r = reach::DhtLookup(hashes[i], 0, 8000); });
     Run o;
     if (r.first_peer_us >= 0) o.first_peer_ms = static_cast<double>(r.first_peer_us) / 1000;
     o.converged_ms = static_cast<double>(r.lookup_us) / 1000;

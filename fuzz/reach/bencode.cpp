@@ -7,11 +7,11 @@
 
 namespace {
 
-size_t Walk(const netplay::BencodeValue& v) {
+size_t Walk(const reach::BencodeValue& v) {
   size_t n = v.text.size();
   for (const auto& item : v.list) n += Walk(item);
   for (const auto& entry : v.dict) n += entry.key.size() + Walk(entry.value);
-  if (v.kind == netplay::BencodeKind::dict) n += netplay::DictString(v.dict, "t").size();
+  if (v.kind == reach::BencodeKind::dict) n += reach::DictString(v.dict, "t").size();
   return n;
 }
 
@@ -20,9 +20,9 @@ size_t Walk(const netplay::BencodeValue& v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   for (int depth = 0; depth < 10; depth += 4) {
-    netplay::BencodeValue value;
+    reach::BencodeValue value;
     size_t cursor = 0;
-    if (netplay::ParseBencode(input, &cursor, &value, depth)) {
+    if (reach::ParseBencode(input, &cursor, &value, depth)) {
       if (cursor > size) __builtin_trap();
       Walk(value);
     }

@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string body;
-  netplay::ParseHttpResponse(bytes, &body);
-  const std::string decoded = netplay::DecodeChunked(bytes);
+  reach::ParseHttpResponse(bytes, &body);
+  const std::string decoded = reach::DecodeChunked(bytes);
   // Decoding only ever keeps bytes it was given.
   if (decoded.size() > size) __builtin_trap();
   return 0;

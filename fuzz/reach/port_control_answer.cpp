@@ -9,16 +9,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view datagram(reinterpret_cast<const char*>(data), size);
-  if (const auto pcp = netplay::ParsePcpMapAnswer(datagram)) {
-    if (pcp->has_payload && size < netplay::kPcpMapSize) __builtin_trap();
-    if (pcp->version == netplay::kPcpVersion && !pcp->has_payload &&
-        pcp->result == netplay::kPcpSuccess) {
+  if (const auto pcp = reach::ParsePcpMapAnswer(datagram)) {
+    if (pcp->has_payload && size < reach::kPcpMapSize) __builtin_trap();
+    if (pcp->version == reach::kPcpVersion && !pcp->has_payload &&
+        pcp->result == reach::kPcpSuccess) {
       __builtin_trap();  // a success must name the mapping
     }
-    netplay::MappedIpv4(pcp->external_address);
+    reach::MappedIpv4(pcp->external_address);
   }
-  if (const auto natpmp = netplay::ParseNatPmpAnswer(datagram)) {
-    if (natpmp->result == netplay::kNatPmpSuccess && size < 12) __builtin_trap();
+  if (const auto natpmp = reach::ParseNatPmpAnswer(datagram)) {
+    if (natpmp->result == reach::kNatPmpSuccess && size < 12) __builtin_trap();
   }
   return 0;
 }

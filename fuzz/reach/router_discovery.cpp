@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view datagram = bytes.substr(0, split);
   const std::string_view description =
       split == std::string_view::npos ? std::string_view() : bytes.substr(split + 1);
-  const std::optional<std::string> location = netplay::SsdpLocation(datagram);
-  const netplay::HttpUrl url = netplay::ParseHttpUrl(location.value_or(std::string(datagram)));
-  const netplay::GatewayService service = netplay::ServiceFromDescription(description, url);
+  const std::optional<std::string> location = reach::SsdpLocation(datagram);
+  const reach::HttpUrl url = reach::ParseHttpUrl(location.value_or(std::string(datagram)));
+  const reach::GatewayService service = reach::ServiceFromDescription(description, url);
   if (service.found && (service.control_path.empty() || service.control_path[0] != '/')) {
     __builtin_trap();
   }
-  netplay::TextBetween(description, "<errorCode>", "</errorCode>", datagram.size());
+  reach::TextBetween(description, "<errorCode>", "</errorCode>", datagram.size());
   return 0;
 }

@@ -27,16 +27,16 @@ std::string LobbySubtitle(const netplay::LobbyState& state, bool host_view) {
 
 Invitation InviteFriends(const InvitationInputs& in) {
   Invitation out;
-  const std::string public_address = netplay::PublicAddress(
+  const std::string public_address = reach::PublicAddress(
       in.router_result, in.announcer ? in.announcer->external_address : std::string());
   if (!public_address.empty()) out.join_code = netplay::MakeJoinCode(public_address, in.port);
   const std::string first_local = in.local_addresses.empty() ? "" : in.local_addresses.front();
-  out.router_line = netplay::RouterLine(in.port, in.router_job_running, in.router_result,
-                                        first_local, public_address);
+  out.router_line = reach::RouterLine(in.port, in.router_job_running, in.router_result, first_local,
+                                      public_address);
   const bool result_shown = !in.router_job_running && in.router_result;
   const bool ipv6_opened = result_shown && !in.router_result->ipv6.empty();
   if (result_shown && in.router_result->opened && in.router_result->method) {
-    out.method_line = std::string("Opened by ") + netplay::MethodName(*in.router_result->method) +
+    out.method_line = std::string("Opened by ") + reach::MethodName(*in.router_result->method) +
                       (ipv6_opened ? ", also for IPv6." : ".");
   } else if (ipv6_opened) {
     out.method_line = "Opened for IPv6 by PCP.";
@@ -45,7 +45,7 @@ Invitation InviteFriends(const InvitationInputs& in) {
     out.ipv6_target = "[" + in.ipv6_address + "]:" + std::to_string(in.port);
     out.ipv6_line = "Over IPv6: " + out.ipv6_target;
   }
-  if (in.announcer) out.listing_line = netplay::PublicListingLine(*in.announcer);
+  if (in.announcer) out.listing_line = reach::PublicListingLine(*in.announcer);
   if (!first_local.empty()) {
     out.network_line = "On your network, friends see \"" + in.lobby_name +
                        "\" in their Join list (or use " + first_local + ").";

@@ -39,8 +39,8 @@ struct InvitationInputs {
   uint16_t port = 0;
   std::string lobby_name;
   bool router_job_running = false;
-  std::optional<netplay::RouterPort> router_result;
-  std::optional<netplay::AnnouncerStatus> announcer;  // only while listing publicly
+  std::optional<reach::RouterPort> router_result;
+  std::optional<reach::AnnouncerStatus> announcer;  // only while listing publicly
   std::vector<std::string> local_addresses;
   std::string ipv6_address;  // a global one; empty when this computer has none
 };

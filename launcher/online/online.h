@@ -3,6 +3,7 @@
 // thread touches it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,12 +20,14 @@
 
 namespace launcher {
 
-// The mapping job's outcome as the router threads share it, touched only under the router
-// mutex: the removal reads how the port was opened, or stops a job that has not run yet.
+// The mapping job's outcome as the router jobs share it: only they touch `result` and `done`
+// (the router lane runs one at a time), and the removal reads how the port was opened. The
+// main thread sets `cancelled` once the port is released, so that a mapping job that has not
+// started yet skips.
 struct RouterJobRecord {
-  netplay::RouterPort result;
+  reach::RouterPort result;
   bool done = false;
-  bool cancelled = false;
+  std::atomic<bool> cancelled{false};
 };
 
 struct Online {
@@ -42,13 +45,13 @@ struct Online {
 
   std::vector<std::string> local_addresses;
   std::vector<std::string> ipv6_addresses;  // global ones, for friends on IPv6
-  std::unique_ptr<netplay::PublicAnnouncer> announcer;
-  Background<netplay::RouterPort> router_job;
-  std::optional<netplay::RouterPort> router_result;
+  std::unique_ptr<reach::PublicAnnouncer> announcer;
+  Background<reach::RouterPort> router_job;
+  std::optional<reach::RouterPort> router_result;
   uint16_t mapped_port = 0;  // 0: nothing mapped
   std::string mapped_address;
   std::shared_ptr<RouterJobRecord> router_record;
-  std::unique_ptr<netplay::LeaseRenewer> renewer;  // while a mapping with a lifetime is open
+  std::unique_ptr<reach::LeaseRenewer> renewer;  // while a mapping with a lifetime is open
 
   bool InLobby() const { return host || client || starting.Running(); }
 };

@@ -1,15 +1,30 @@
 // Opening, leaving and starting a lobby, and the online work done every frame before drawing.
 #include <imgui.h>
 
-#include <future>
+#include <chrono>
+#include <memory>
 
 #include "launcher/launcher.h"
 #include "launcher/online/local_addresses.h"
 #include "launcher/pages/page_keys.h"
 #include "reach/portmap/port_mapping.h"
-#include "reach/upnp/router_thread.h"
+#include "reach/upnp/router_lane.h"
+#include "workers/worker_pool.h"
 
 namespace launcher {
+
+namespace {
+
+// A client's end waits up to 100 ms for its last messages to leave: off the window's thread.
+// The stop call at exit gives it a second.
+void EndLobbyClient(std::unique_ptr<netplay::LobbyClient>& client) {
+  if (!client) return;
+  workers::WorkerPool::Shared().Run({"lobby client", std::chrono::seconds(1),
+                                     [ending = std::shared_ptr<netplay::LobbyClient>(
+                                          std::move(client))]() mutable { ending.reset(); }});
+}
+
+}  // namespace
 
 void Launcher::OpenLobby() {
   const uint16_t port = static_cast<uint16_t>(settings.net_port);
@@ -29,7 +44,7 @@ void Launcher::OpenLobby() {
   focus_request_ = ImGui::GetIO().NavVisible;
   if (settings.public_lobby) {
     if (online.announcer) online.announcer->Stop();
-    online.announcer = netplay::StartPublicAnnouncer(port);
+    online.announcer = reach::StartPublicAnnouncer(port);
   }
   online.local_addresses = LocalAddresses(platform::ListIpv4Adapters());
   online.ipv6_addresses = platform::ListGlobalIpv6Addresses();
@@ -40,44 +55,40 @@ void Launcher::StartRouterJob(uint16_t port) {
   online.router_result.reset();
   online.mapped_address = online.local_addresses.front();
   if (settings.upnp) online.mapped_port = port;
-  // The job runs on a router thread (counted, one at a time); its result reaches the slot
-  // through a promise.
-  auto promise = std::make_shared<std::promise<netplay::RouterPort>>();
   auto record = std::make_shared<RouterJobRecord>();
   online.router_record = record;
-  netplay::StartRouterThread(
+  online.router_job.StartOn(
+      reach::RouterLane(),
       [record, port, address = online.mapped_address, open = settings.upnp,
        ipv6 = online.ipv6_addresses.empty() ? "" : online.ipv6_addresses.front()] {
-        if (record->cancelled) return;
-        netplay::PortMapRequest request;
+        if (record->cancelled) return reach::RouterPort{};
+        reach::PortMapRequest request;
         request.port = port;
         request.internal_address = address;
         request.open = open;
         request.ipv6_address = ipv6;
-        record->result = netplay::MapPort(request);
+        record->result = reach::MapPort(request);
         record->done = true;
-      },
-      [promise, record] { promise->set_value(record->result); });
-  online.router_job.Start([future = promise->get_future().share()] { return future.get(); });
+        return record->result;
+      });
 }
 
 void Launcher::ReleaseRouterPort() {
   online.router_job.Abandon();
   online.router_result.reset();
-  // Ended on the removal's thread: the renewer only waits for the router mutex, which the
-  // removal holds, so the main thread never waits for it.
-  std::shared_ptr<netplay::LeaseRenewer> renewer = std::move(online.renewer);
+  // Ended by the removal, behind any renewal on the router lane.
+  std::shared_ptr<reach::LeaseRenewer> renewer = std::move(online.renewer);
   if (renewer) renewer->RequestStop();
   std::shared_ptr<RouterJobRecord> record = std::move(online.router_record);
   if (online.mapped_port == 0) return;
-  netplay::StartRouterThread(
+  // A mapping job that has not started yet is skipped; the lane runs it (or its skip) before
+  // the removal.
+  if (record) record->cancelled = true;
+  reach::RouterLane().Post(
       [port = online.mapped_port, address = online.mapped_address, record, renewer]() mutable {
         renewer.reset();
-        if (record && !record->done) {
-          record->cancelled = true;  // the mapping job has not run: nothing to remove
-          return;
-        }
-        netplay::UnmapPort(record ? record->result : netplay::RouterPort{}, port, address);
+        if (record && !record->done) return;  // the mapping never ran: nothing to remove
+        reach::UnmapPort(record ? record->result : reach::RouterPort{}, port, address);
       });
   online.mapped_port = 0;
 }
@@ -90,7 +101,7 @@ void Launcher::StopPublicListing() {
 void Launcher::LeaveLobby() {
   online.responder.reset();
   online.host.reset();
-  online.client.reset();
+  EndLobbyClient(online.client);
   StopPublicListing();
   online.ready = false;
   ReleaseRouterPort();
@@ -134,7 +145,11 @@ void Launcher::StartJoin(const std::string& address, uint16_t port) {
   });
 }
 
-void Launcher::CancelJoin() { online.join.Abandon(); }
+void Launcher::CancelJoin() {
+  // A join that has just succeeded leaves its lobby off the window's thread, like any other.
+  if (auto joined = online.join.Poll()) EndLobbyClient(joined->client);
+  online.join.Abandon();
+}
 
 void Launcher::OnlineFrameWork() {
   if (auto lobby_name = online.starting.Poll()) StartHostedProgram(*lobby_name);
@@ -156,11 +171,11 @@ void Launcher::OnlineFrameWork() {
     const netplay::LobbyStatus status = online.client->GetStatus(&message);
     if (status == netplay::LobbyStatus::kStarting) {
       const int seat = online.client->Seat();
-      online.client.reset();
+      EndLobbyClient(online.client);
       online.ready = false;
       StartRemoteClient(online.joined, seat, 90);
     } else if (status == netplay::LobbyStatus::kClosed) {
-      online.client.reset();
+      EndLobbyClient(online.client);
       online.ready = false;
       notice.Set(message, true);
     }
@@ -168,8 +183,8 @@ void Launcher::OnlineFrameWork() {
 
   if (auto mapped = online.router_job.Poll()) {
     online.router_result = std::move(*mapped);
-    online.renewer = netplay::StartLeaseRenewer(*online.router_result, online.mapped_port,
-                                                online.mapped_address);
+    online.renewer =
+        reach::StartLeaseRenewer(*online.router_result, online.mapped_port, online.mapped_address);
   }
 
   if (settings.page == PageJoinOnline && !online.InLobby()) join_page_.RunSearches(*this);

@@ -2,10 +2,8 @@
 
 #include <imgui.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "install/game_pickers.h"
 #include "install/install_game.h"
@@ -76,9 +74,6 @@ void InstallPanel::CollectOutcome(Launcher& app) {
 void InstallPanel::Stop() {
   if (!progress_) return;
   progress_->cancel = true;
-  for (int i = 0; i < 100 && !progress_->finished; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 }  // namespace launcher

@@ -32,7 +32,7 @@ class InstallPanel {
   // Once per frame: a finished installation's outcome becomes the notice, and the panel
   // forgets it. Done before drawing, so the outcome arrives even when no panel shows.
   void CollectOutcome(Launcher& app);
-  // At exit: tells a running installation to cancel and waits up to 5 s for it to end.
+  // At exit: tells a running installation to cancel (the stop call waits for it).
   void Stop();
   // The launcher's own chooser: drawn in the page's place while it is open.
   FileChooser& chooser() { return chooser_; }

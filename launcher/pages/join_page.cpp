@@ -124,7 +124,7 @@ void JoinPage::RunSearches(Launcher& app) {
       },
       [] {
         std::pair<std::vector<netplay::LobbyInfo>, std::string> result;
-        result.first = netplay::FindPublicLobbies(result.second);
+        result.first = reach::FindPublicLobbies(result.second);
         return result;
       });
   RunSearch(

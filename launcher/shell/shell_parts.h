@@ -38,10 +38,6 @@ class FramePace {
   int64_t next_;
 };
 
-// At exit, in this order: leaves the lobby, cancels an installation (waiting up to 5 s) and
-// gives a router mapping's removal up to 10 s.
-void StopBackgroundWork(Launcher& app);
-
 }  // namespace launcher
 
 extern const unsigned char kLogoPng[];

@@ -20,7 +20,9 @@
 #include "launcher/launcher.h"
 #include "launcher/settings/folders.h"
 #include "launcher/shell/shell_parts.h"
+#include "launcher/stop_background_work.h"
 #include "launcher/wake_up.h"
+#include "workers/worker_pool.h"
 
 namespace launcher {
 namespace {
@@ -237,6 +239,9 @@ int Run() {
   SDL_GL_DeleteContext(gl);
   SDL_DestroyWindow(window);
   SDL_Quit();
+  // What outlived its deadline ends by its own time limits: joined before main returns, while
+  // everything its jobs use still exists.
+  workers::WorkerPool::Shared().Join();
   return 0;
 }
 

@@ -18,8 +18,10 @@
 #include "launcher/launcher.h"
 #include "launcher/settings/folders.h"
 #include "launcher/shell/shell_parts.h"
+#include "launcher/stop_background_work.h"
 #include "launcher/wake_up.h"
 #include "platform/timer_resolution.h"
+#include "workers/worker_pool.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM w,
                                                              LPARAM l);
@@ -380,6 +382,9 @@ int Run(HINSTANCE instance, int show) {
   direct3d.Release();
   DestroyWindow(window);
   CoUninitialize();
+  // What outlived its deadline ends by its own time limits: joined before main returns, while
+  // everything its jobs use still exists.
+  workers::WorkerPool::Shared().Join();
   return 0;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/console.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace platform {
 namespace {
@@ -22,6 +25,18 @@ void SetFlagOnInterrupt(std::atomic<bool>* flag) {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+}
+
+bool ReadStdin(int wait_ms, std::string* bytes) {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  const int ready = poll(&in, 1, wait_ms);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return true;
+  if (ready < 0) return false;
+  char buffer[4096];
+  const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  bytes->append(buffer, static_cast<size_t>(got));
+  return got > 0;
 }
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/open_folder.h"
 
 #include <memory>
-#include <thread>
 
 #include "platform/process.h"
+#include "workers/worker_pool.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ bool OpenFolder(const std::string& folder) {
   std::shared_ptr<ChildProcess> child = SpawnProcess(opener, {folder}, {}, nullptr);
   if (!child) return false;
   // xdg-open hands the folder over and ends; reap it without holding up the caller.
-  std::thread([child] { child->Wait(-1); }).detach();
+  workers::WorkerPool::Shared().Run({"xdg-open", {}, [child] { child->Wait(-1); }});
   return true;
 }
 

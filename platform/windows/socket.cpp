@@ -38,8 +38,10 @@ bool SetInt(Socket::Handle h, int level, int name, int value) {
 class BlockingCalls {
  public:
   static BlockingCalls& Get() {
-    static BlockingCalls calls;
-    return calls;
+    // Never destroyed: a worker thread may still use a socket while the statics are destroyed
+    // at exit, until the worker pool's destructor has joined it.
+    static BlockingCalls* calls = new BlockingCalls;
+    return *calls;
   }
 
   // False when the socket was shut down: the call must not start.

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace netplay {
+namespace reach {
 namespace {
 
 constexpr int kDepthLimit = 9;
@@ -90,4 +90,4 @@ std::string DictString(const BencodeDict& dict, std::string_view key) {
   return v && v->kind == BencodeKind::string ? v->text : std::string();
 }
 
-}  // namespace netplay
+}  // namespace reach

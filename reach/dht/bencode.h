@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace netplay {
+namespace reach {
 
 enum class BencodeKind { integer, string, list, dict };
 
@@ -40,4 +40,4 @@ const BencodeValue* DictFind(const BencodeDict& dict, std::string_view key);
 // The first entry's text when it is a string; empty otherwise, also when the key is absent.
 std::string DictString(const BencodeDict& dict, std::string_view key);
 
-}  // namespace netplay
+}  // namespace reach

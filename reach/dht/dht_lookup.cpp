@@ -12,7 +12,7 @@
 #include "platform/random.h"
 #include "reach/dht/krpc.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 constexpr size_t kMaxNodes = 2000;  // refused once the list holds more than this
@@ -376,4 +376,4 @@ DhtLookupResult DhtLookup(std::string_view info_hash, uint16_t announce_port, ui
   return lookup.Finish();
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -9,7 +9,7 @@
 
 #include "platform/socket.h"
 
-namespace netplay {
+namespace reach {
 
 enum class NodeState { fresh, queried, answered, failed };
 
@@ -53,4 +53,4 @@ bool IsCloser(const DhtNode& a, const DhtNode& b, std::string_view target);
 // Refuses port 0, 0.0.0.0, the private and loopback ranges, and multicast and above.
 bool PassesAddressFilter(uint32_t address, uint16_t port);
 
-}  // namespace netplay
+}  // namespace reach

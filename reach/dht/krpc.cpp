@@ -3,7 +3,7 @@
 #include "platform/socket.h"
 #include "reach/dht/bencode.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 uint32_t BigEndian32(std::string_view b) {
@@ -81,4 +81,4 @@ bool IsAnnounceAck(std::string_view datagram) {
   return dict && static_cast<uint8_t>(DictString(*dict, "t")[0]) == 0xFF;
 }
 
-}  // namespace netplay
+}  // namespace reach

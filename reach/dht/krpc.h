@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace netplay {
+namespace reach {
 
 struct CompactPeer {
   uint32_t address = 0;  // host byte order
@@ -42,4 +42,4 @@ bool ReadGetPeersResponse(std::string_view datagram, GetPeersResponse* out);
 // A response whose transaction id starts with 0xFF, the mark of our announce_peer queries.
 bool IsAnnounceAck(std::string_view datagram);
 
-}  // namespace netplay
+}  // namespace reach

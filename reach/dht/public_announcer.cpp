@@ -2,12 +2,12 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "reach/dht/dht_lookup.h"
 #include "reach/dht/public_games.h"
+#include "workers/worker_pool.h"
 
-namespace netplay {
+namespace reach {
 
 struct PublicAnnouncer::Shared {
   std::mutex mutex;
@@ -40,9 +40,11 @@ void AnnounceLoop(std::shared_ptr<PublicAnnouncer::Shared> shared, uint16_t port
 class PublicAnnouncerImpl : public PublicAnnouncer {
  public:
   PublicAnnouncerImpl(uint16_t port, AnnounceRhythm rhythm) : shared_(std::make_shared<Shared>()) {
-    // Detached on purpose: stopping must not wait for a lookup that can take 14 s. The thread
-    // holds its own reference to the shared record.
-    std::thread(AnnounceLoop, shared_, port, rhythm).detach();
+    // On the worker pool: stopping must not wait for a lookup that can take 14 s, and the stop
+    // call at exit does not wait for it either. The job holds its own reference to the record.
+    workers::WorkerPool::Shared().Run({"public listing", {}, [shared = shared_, port, rhythm] {
+                                         AnnounceLoop(shared, port, rhythm);
+                                       }});
   }
   ~PublicAnnouncerImpl() override { Stop(); }
 
@@ -75,4 +77,4 @@ std::string PublicListingLine(const AnnouncerStatus& status) {
   return "Couldn't list the game publicly: " + status.error + ".";
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace netplay {
+namespace reach {
 
 struct AnnouncerStatus {
   bool listed = false;           // the last announcement was acknowledged
@@ -25,7 +25,7 @@ class PublicAnnouncer {
  public:
   struct Shared;
   virtual ~PublicAnnouncer() = default;  // stops it
-  // Asks the thread to end and never waits for it: a lookup under way runs to its end.
+  // Asks its job to end and never waits for it: a lookup under way runs to its end.
   virtual void Stop() = 0;
   // A copy taken under the lock; the lobby screen reads it every frame.
   virtual AnnouncerStatus GetStatus() const = 0;
@@ -36,4 +36,4 @@ std::unique_ptr<PublicAnnouncer> StartPublicAnnouncer(uint16_t port, AnnounceRhy
 // The lobby screen's line about the listing.
 std::string PublicListingLine(const AnnouncerStatus& status);
 
-}  // namespace netplay
+}  // namespace reach

@@ -4,7 +4,7 @@
 #include "platform/random.h"
 #include "reach/portmap/pcp_message.h"
 
-namespace netplay {
+namespace reach {
 
 GatewayReply ExchangeWithGateway(const platform::SocketAddress& local,
                                  const platform::SocketAddress& server, std::string_view request,
@@ -60,4 +60,4 @@ std::vector<int> DoublingWaits(int initial_ms, int budget_ms, double jitter) {
   return waits;
 }
 
-}  // namespace netplay
+}  // namespace reach

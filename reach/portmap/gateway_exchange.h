@@ -9,7 +9,7 @@
 
 #include "platform/socket.h"
 
-namespace netplay {
+namespace reach {
 
 enum class ExchangeEnd {
   kAnswered,
@@ -33,4 +33,4 @@ GatewayReply ExchangeWithGateway(const platform::SocketAddress& local,
 // cut so that they add up to budget_ms.
 std::vector<int> DoublingWaits(int initial_ms, int budget_ms, double jitter);
 
-}  // namespace netplay
+}  // namespace reach

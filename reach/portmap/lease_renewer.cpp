@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "reach/portmap/port_mapping.h"
-#include "reach/upnp/router_thread.h"
+#include "reach/upnp/router_lane.h"
 
-namespace netplay {
+namespace reach {
 
 namespace {
 
@@ -44,10 +46,18 @@ std::vector<Lease> LeasesOf(const RouterPort& mapping, const std::string& intern
   return leases;
 }
 
+// What the renewer's thread and its renewal jobs share; a job may outlive the renewer.
+struct RenewerSync {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  std::optional<std::optional<uint32_t>> answer;  // a renewal job's result, once there
+};
+
 class LeaseRenewerImpl final : public LeaseRenewer {
  public:
   LeaseRenewerImpl(std::vector<Lease> leases, uint16_t port)
-      : leases_(std::move(leases)), port_(port) {
+      : leases_(std::move(leases)), port_(port), sync_(std::make_shared<RenewerSync>()) {
     thread_ = std::thread([this] { Run(); });
   }
 
@@ -57,16 +67,38 @@ class LeaseRenewerImpl final : public LeaseRenewer {
   }
 
   void RequestStop() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-    wake_.notify_all();
+    std::lock_guard<std::mutex> lock(sync_->mutex);
+    sync_->stop = true;
+    sync_->wake.notify_all();
   }
 
  private:
   // Sleeps until `until` or a stop; true when stopped.
   bool SleepUntil(Clock::time_point until) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return wake_.wait_until(lock, until, [this] { return stop_; });
+    std::unique_lock<std::mutex> lock(sync_->mutex);
+    return sync_->wake.wait_until(lock, until, [this] { return sync_->stop; });
+  }
+
+  // Renews on the router lane, behind a mapping or removal under way, and waits for the answer
+  // or a stop. Nothing when stopped first; a job that has not started then renews nothing.
+  std::optional<std::optional<uint32_t>> Renew(const Lease& lease) {
+    RouterLane().Post(
+        [sync = sync_, mapping = lease.mapping, port = port_, address = lease.internal_address] {
+          {
+            std::lock_guard<std::mutex> lock(sync->mutex);
+            if (sync->stop) return;
+          }
+          const std::optional<uint32_t> granted = RenewPort(mapping, port, address);
+          std::lock_guard<std::mutex> lock(sync->mutex);
+          sync->answer = granted;
+          sync->wake.notify_all();
+        });
+    std::unique_lock<std::mutex> lock(sync_->mutex);
+    sync_->wake.wait(lock, [this] { return sync_->stop || sync_->answer; });
+    if (sync_->stop) return std::nullopt;
+    std::optional<std::optional<uint32_t>> answer;
+    answer.swap(sync_->answer);
+    return answer;
   }
 
   void Run() {
@@ -75,15 +107,9 @@ class LeaseRenewerImpl final : public LeaseRenewer {
           *std::min_element(leases_.begin(), leases_.end(),
                             [](const Lease& a, const Lease& b) { return a.next < b.next; });
       if (SleepUntil(lease.next)) return;
-      // The removal holds the router mutex while it ends this renewer, so the mutex is only
-      // tried, with a look at the stop between tries.
-      std::unique_lock<std::mutex> router(RouterMutex(), std::defer_lock);
-      while (!router.try_lock()) {
-        if (SleepUntil(Clock::now() + milliseconds(50))) return;
-      }
-      const std::optional<uint32_t> granted =
-          RenewPort(lease.mapping, port_, lease.internal_address);
-      router.unlock();
+      const std::optional<std::optional<uint32_t>> answer = Renew(lease);
+      if (!answer) return;
+      const std::optional<uint32_t>& granted = *answer;
       const Clock::time_point now = Clock::now();
       if (granted) {
         lease.expiry = now + std::chrono::seconds(*granted);
@@ -100,9 +126,7 @@ class LeaseRenewerImpl final : public LeaseRenewer {
 
   std::vector<Lease> leases_;  // only the thread touches them
   const uint16_t port_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
+  std::shared_ptr<RenewerSync> sync_;
   std::thread thread_;
 };
 
@@ -115,4 +139,4 @@ std::unique_ptr<LeaseRenewer> StartLeaseRenewer(const RouterPort& mapping, uint1
   return std::make_unique<LeaseRenewerImpl>(std::move(leases), port);
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -8,20 +8,20 @@
 
 #include "reach/upnp/router_port.h"
 
-namespace netplay {
+namespace reach {
 
 class LeaseRenewer {
  public:
-  // Stops and joins the thread. It never waits on the network unless a renewal is under way,
-  // and none is while the caller holds the router mutex.
+  // Stops and joins the thread. It never waits on the network: a renewal runs as a router job,
+  // which the thread stops waiting for.
   virtual ~LeaseRenewer() = default;
   // Asks the thread to end, without waiting.
   virtual void RequestStop() = 0;
 };
 
-// Renewals run on a thread of the renewer's own, each under the router mutex. Nothing (null)
-// when neither mapping is open with a lifetime.
+// The renewer's own thread keeps the times; each renewal is a router job (RouterLane). Nothing
+// (null) when neither mapping is open with a lifetime.
 std::unique_ptr<LeaseRenewer> StartLeaseRenewer(const RouterPort& mapping, uint16_t port,
                                                 const std::string& internal_address);
 
-}  // namespace netplay
+}  // namespace reach

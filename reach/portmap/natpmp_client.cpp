@@ -5,7 +5,7 @@
 #include "reach/portmap/gateway_exchange.h"
 #include "reach/portmap/natpmp_message.h"
 
-namespace netplay {
+namespace reach {
 
 namespace {
 
@@ -60,4 +60,4 @@ PortControlOutcome NatPmpMapTcp(const PortControlTarget& target, uint16_t port, 
   return outcome;
 }
 
-}  // namespace netplay
+}  // namespace reach

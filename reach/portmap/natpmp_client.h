@@ -5,7 +5,7 @@
 
 #include "reach/portmap/port_control_outcome.h"
 
-namespace netplay {
+namespace reach {
 
 // Time one NAT-PMP request may take with its retransmissions, milliseconds: the protocol's
 // 250 ms doubling, cut short.
@@ -16,4 +16,4 @@ PortControlOutcome NatPmpExternalAddress(const PortControlTarget& target);
 // Maps TCP port (asking for the same port outside) for lifetime seconds; 0 deletes it.
 PortControlOutcome NatPmpMapTcp(const PortControlTarget& target, uint16_t port, uint32_t lifetime);
 
-}  // namespace netplay
+}  // namespace reach

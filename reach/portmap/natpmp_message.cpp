@@ -3,7 +3,7 @@
 #include "reach/portmap/pcp_message.h"
 #include "reach/portmap/wire_bytes.h"
 
-namespace netplay {
+namespace reach {
 
 std::string NatPmpAddressRequest() { return std::string(2, '\0'); }
 
@@ -46,4 +46,4 @@ std::optional<NatPmpAnswer> ParseNatPmpAnswer(std::string_view d) {
   return a;
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace netplay {
+namespace reach {
 
 inline constexpr uint8_t kNatPmpOpcodeAddress = 0;
 inline constexpr uint8_t kNatPmpOpcodeMapTcp = 2;
@@ -32,4 +32,4 @@ struct NatPmpAnswer {
 // gives kNatPmpUnsupportedVersion; anything malformed gives nothing.
 std::optional<NatPmpAnswer> ParseNatPmpAnswer(std::string_view datagram);
 
-}  // namespace netplay
+}  // namespace reach

@@ -2,7 +2,7 @@
 
 #include "reach/portmap/gateway_exchange.h"
 
-namespace netplay {
+namespace reach {
 
 namespace {
 
@@ -60,4 +60,4 @@ PortControlOutcome PcpMap(const PortControlTarget& target, uint16_t port, uint32
   return outcome;
 }
 
-}  // namespace netplay
+}  // namespace reach

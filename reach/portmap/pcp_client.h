@@ -6,7 +6,7 @@
 #include "reach/portmap/pcp_message.h"
 #include "reach/portmap/port_control_outcome.h"
 
-namespace netplay {
+namespace reach {
 
 // Time one PCP request may take with its retransmissions, milliseconds.
 inline constexpr int kPcpBudgetMs = 4000;
@@ -16,4 +16,4 @@ inline constexpr int kPcpBudgetMs = 4000;
 PortControlOutcome PcpMap(const PortControlTarget& target, uint16_t port, uint32_t lifetime,
                           const PcpNonce& nonce);
 
-}  // namespace netplay
+}  // namespace reach

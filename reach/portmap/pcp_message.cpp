@@ -4,7 +4,7 @@
 
 #include "reach/portmap/wire_bytes.h"
 
-namespace netplay {
+namespace reach {
 
 Ip6Bytes Ipv4Mapped(uint32_t ipv4) {
   Ip6Bytes out{};
@@ -66,4 +66,4 @@ std::optional<PcpMapAnswer> ParsePcpMapAnswer(std::string_view d) {
   return a;
 }
 
-}  // namespace netplay
+}  // namespace reach

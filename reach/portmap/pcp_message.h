@@ -9,7 +9,7 @@
 
 #include "platform/socket.h"
 
-namespace netplay {
+namespace reach {
 
 // The UDP port on the gateway that PCP and NAT-PMP servers listen on.
 inline constexpr uint16_t kPortControlPort = 5351;
@@ -62,4 +62,4 @@ struct PcpMapAnswer {
 // gives nothing.
 std::optional<PcpMapAnswer> ParsePcpMapAnswer(std::string_view datagram);
 
-}  // namespace netplay
+}  // namespace reach

@@ -6,7 +6,7 @@
 
 #include "platform/socket.h"
 
-namespace netplay {
+namespace reach {
 
 enum class PortControlEnd {
   kDone,         // the server did what was asked
@@ -29,4 +29,4 @@ struct PortControlTarget {
   platform::SocketAddress server;
 };
 
-}  // namespace netplay
+}  // namespace reach

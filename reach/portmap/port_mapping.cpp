@@ -5,7 +5,7 @@
 #include "reach/portmap/natpmp_client.h"
 #include "reach/portmap/pcp_client.h"
 
-namespace netplay {
+namespace reach {
 
 std::optional<MethodChoice> ParseMethodChoice(std::string_view text) {
   if (text == "auto") return MethodChoice::kAuto;
@@ -229,4 +229,4 @@ void UnmapPort(const RouterPort& mapping, uint16_t port, const std::string& inte
   }
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -9,7 +9,7 @@
 
 #include "reach/upnp/router_port.h"
 
-namespace netplay {
+namespace reach {
 
 enum class MethodChoice { kAuto, kUpnp, kPcp, kNatPmp };
 
@@ -49,4 +49,4 @@ std::optional<uint32_t> RenewPort(const RouterPort& mapping, uint16_t port,
 // origin by UPnP. Failures are not reported.
 void UnmapPort(const RouterPort& mapping, uint16_t port, const std::string& internal_address);
 
-}  // namespace netplay
+}  // namespace reach

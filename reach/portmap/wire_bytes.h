@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace netplay {
+namespace reach {
 
 inline void AppendBig16(std::string* out, uint16_t v) {
   *out += static_cast<char>(v >> 8);
@@ -26,4 +26,4 @@ inline uint32_t ReadBig32(std::string_view d, size_t at) {
   return uint32_t{ReadBig16(d, at)} << 16 | ReadBig16(d, at + 2);
 }
 
-}  // namespace netplay
+}  // namespace reach

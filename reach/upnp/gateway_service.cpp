@@ -8,7 +8,7 @@
 #include "reach/upnp/http_request.h"
 #include "reach/upnp/text_between.h"
 
-namespace netplay {
+namespace reach {
 
 std::string SsdpSearchDatagram(const std::string& device_type) {
   return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: "
@@ -102,4 +102,4 @@ GatewayService DiscoverGateway(const std::string& internal_address) {
   return ServiceFromDescription(description, url);
 }
 
-}  // namespace netplay
+}  // namespace reach

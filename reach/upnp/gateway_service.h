@@ -8,7 +8,7 @@
 
 #include "reach/upnp/http_url.h"
 
-namespace netplay {
+namespace reach {
 
 struct GatewayService {
   std::string host;  // of the control URL
@@ -43,4 +43,4 @@ std::optional<std::string> SsdpLocation(std::string_view datagram);
 // The first listed WAN connection service with a control URL, resolved against the location.
 GatewayService ServiceFromDescription(std::string_view description, const HttpUrl& location);
 
-}  // namespace netplay
+}  // namespace reach

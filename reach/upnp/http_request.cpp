@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "reach/upnp/http_response.h"
 
-namespace netplay {
+namespace reach {
 
 std::string HttpRequestBytes(const HttpUrl& target, const std::string& method,
                              const std::string& extra_headers, const std::string& body) {
@@ -50,7 +50,8 @@ std::string ReceiveUntilClosed(platform::Socket& socket) {
 int HttpRequest(const HttpUrl& target, const std::string& method, const std::string& extra_headers,
                 const std::string& body, std::string* response_body) {
   // A router that never answers ends the request within seconds, not the system's time-out.
-  platform::Socket socket = ConnectTcpWithin(target.host, target.port, kHttpConnectLimitMs);
+  platform::Socket socket =
+      netplay::ConnectTcpWithin(target.host, target.port, kHttpConnectLimitMs);
   if (!socket) return 0;
   socket.SetSendTimeout(kHttpReceiveLimitMs);
   std::string response;
@@ -61,4 +62,4 @@ int HttpRequest(const HttpUrl& target, const std::string& method, const std::str
   return ParseHttpResponse(response, response_body);
 }
 
-}  // namespace netplay
+}  // namespace reach

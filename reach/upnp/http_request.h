@@ -6,7 +6,7 @@
 
 #include "reach/upnp/http_url.h"
 
-namespace netplay {
+namespace reach {
 
 // The request exactly as sent. extra_headers are whole lines, each ending in CR LF.
 std::string HttpRequestBytes(const HttpUrl& target, const std::string& method,
@@ -24,4 +24,4 @@ constexpr size_t kHttpResponseCap = 0x3FFFF;  // one more receive may still be k
 constexpr size_t kHttpReceivePiece = 4096;
 constexpr size_t kHttpSendPiece = 1048576;
 
-}  // namespace netplay
+}  // namespace reach

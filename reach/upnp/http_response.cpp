@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
-namespace netplay {
+namespace reach {
 
 namespace {
 
@@ -68,4 +68,4 @@ int ParseHttpResponse(std::string_view response, std::string* body) {
   return status;
 }
 
-}  // namespace netplay
+}  // namespace reach

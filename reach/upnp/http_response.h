@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace netplay {
+namespace reach {
 
 // The status code of a whole reply, with *body set to its body (de-chunked when the headers
 // say "transfer-encoding: chunked"). 0 and *body untouched when the bytes are no HTTP/1.x reply.
@@ -14,4 +14,4 @@ int ParseHttpResponse(std::string_view response, std::string* body);
 // are ignored.
 std::string DecodeChunked(std::string_view body);
 
-}  // namespace netplay
+}  // namespace reach

@@ -1,6 +1,6 @@
 #include "reach/upnp/http_url.h"
 
-namespace netplay {
+namespace reach {
 
 HttpUrl ParseHttpUrl(const std::string& text) {
   HttpUrl url;
@@ -27,4 +27,4 @@ HttpUrl ParseHttpUrl(const std::string& text) {
   return url;
 }
 
-}  // namespace netplay
+}  // namespace reach

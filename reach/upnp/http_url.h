@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace netplay {
+namespace reach {
 
 struct HttpUrl {
   std::string host;  // name or IPv4 address, as written
@@ -16,4 +16,4 @@ struct HttpUrl {
 // Accepts only "http://" in lower case; a missing, zero or out-of-range port makes it invalid.
 HttpUrl ParseHttpUrl(const std::string& text);
 
-}  // namespace netplay
+}  // namespace reach

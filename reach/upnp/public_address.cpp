@@ -4,7 +4,7 @@
 
 #include "platform/socket.h"
 
-namespace netplay {
+namespace reach {
 
 bool IsNonPublicAddress(const std::string& text) {
   // A NUL would end the text early for the address parser.
@@ -25,4 +25,4 @@ bool IsNonPublicAddress(const std::string& text) {
   return false;
 }
 
-}  // namespace netplay
+}  // namespace reach

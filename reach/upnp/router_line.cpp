@@ -2,7 +2,7 @@
 
 #include "reach/upnp/public_address.h"
 
-namespace netplay {
+namespace reach {
 
 std::string PublicAddress(const std::optional<RouterPort>& result,
                           const std::string& announcer_external_address) {
@@ -39,4 +39,4 @@ std::string RouterLine(uint16_t port, bool job_running, const std::optional<Rout
   return line;
 }
 
-}  // namespace netplay
+}  // namespace reach

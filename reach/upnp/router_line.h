@@ -7,7 +7,7 @@
 
 #include "reach/upnp/router_port.h"
 
-namespace netplay {
+namespace reach {
 
 // The address friends on the internet can use: the router's external address when it is
 // public, else the public announcer's when that one is; empty when neither is.
@@ -19,4 +19,4 @@ std::string PublicAddress(const std::optional<RouterPort>& result,
 std::string RouterLine(uint16_t port, bool job_running, const std::optional<RouterPort>& result,
                        const std::string& first_local_address, const std::string& public_address);
 
-}  // namespace netplay
+}  // namespace reach

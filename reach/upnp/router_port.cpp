@@ -3,7 +3,7 @@
 #include "reach/upnp/soap_call.h"
 #include "reach/upnp/text_between.h"
 
-namespace netplay {
+namespace reach {
 
 std::string PortMappingKey(uint16_t port) {
   return "<NewRemoteHost></NewRemoteHost><NewExternalPort>" + std::to_string(port) +
@@ -82,4 +82,4 @@ void UnmapRouterPort(uint16_t port, const std::string& internal_address) {
   SoapCall(service, "DeletePortMapping", PortMappingKey(port), &response);
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -10,7 +10,7 @@
 #include "platform/socket.h"
 #include "reach/upnp/gateway_service.h"
 
-namespace netplay {
+namespace reach {
 
 // The protocols a router can be asked by.
 enum class MappingMethod { kUpnp, kPcp, kNatPmp };
@@ -58,4 +58,4 @@ RouterPort MapRouterPortOn(const GatewayService& service, uint16_t port,
 // Deletes the mapping of port again; failures are not reported.
 void UnmapRouterPort(uint16_t port, const std::string& internal_address);
 
-}  // namespace netplay
+}  // namespace reach

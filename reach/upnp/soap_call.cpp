@@ -2,7 +2,7 @@
 
 #include "reach/upnp/http_request.h"
 
-namespace netplay {
+namespace reach {
 
 std::string SoapEnvelope(const std::string& service_type, const std::string& action,
                          const std::string& arguments) {
@@ -30,4 +30,4 @@ int SoapCall(const GatewayService& service, const std::string& action, const std
                      SoapEnvelope(service.service_type, action, arguments), response);
 }
 
-}  // namespace netplay
+}  // namespace reach

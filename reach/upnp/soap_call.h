@@ -5,7 +5,7 @@
 
 #include "reach/upnp/gateway_service.h"
 
-namespace netplay {
+namespace reach {
 
 // The request body for one action; arguments are the argument elements, already written.
 std::string SoapEnvelope(const std::string& service_type, const std::string& action,
@@ -18,4 +18,4 @@ std::string SoapHeaders(const std::string& service_type, const std::string& acti
 int SoapCall(const GatewayService& service, const std::string& action, const std::string& arguments,
              std::string* response);
 
-}  // namespace netplay
+}  // namespace reach

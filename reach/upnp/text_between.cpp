@@ -1,6 +1,6 @@
 #include "reach/upnp/text_between.h"
 
-namespace netplay {
+namespace reach {
 
 std::string TextBetween(std::string_view text, std::string_view open, std::string_view close,
                         size_t start) {
@@ -13,4 +13,4 @@ std::string TextBetween(std::string_view text, std::string_view open, std::strin
   return std::string(text.substr(from, closed - from));
 }
 
-}  // namespace netplay
+}  // namespace reach

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace netplay {
+namespace reach {
 namespace {
 
 bool Parses(std::string_view input, BencodeValue* value = nullptr, size_t* end = nullptr) {
@@ -83,4 +83,4 @@ TEST(Bencode, DictionariesKeepOrderAndRepeatsAndLookupTakesTheFirst) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

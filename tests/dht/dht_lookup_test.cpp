@@ -10,7 +10,7 @@
 
 #include "tests/dht/scripted_dht_fixture.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::Answer;
@@ -277,4 +277,4 @@ TEST_F(DhtLookupTest, NoResolvableBootstrapGivesAnEmptyResult) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

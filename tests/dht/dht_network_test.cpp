@@ -19,7 +19,7 @@
 #include "reach/dht/public_announcer.h"
 #include "tests/dht/private_dht.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 constexpr char kHashHex[] = "c0ffee00112233445566778899aabbccddeeff00";
@@ -108,11 +108,11 @@ TEST_F(DhtNetworkTest, FindsAPeerThatLibtorrentAnnounced) {
 }
 
 TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
-  std::unique_ptr<LobbyHost> lobby;
+  std::unique_ptr<netplay::LobbyHost> lobby;
   std::unique_ptr<PublicAnnouncer> announcer;
   std::string error;
   testing::RunInNamespace(dht_->ClientNamespace(0), [&] {
-    lobby = CreateLobbyHost(0, "Public test", "Ana", &error);
+    lobby = netplay::CreateLobbyHost(0, "Public test", "Ana", &error);
     if (lobby) announcer = StartPublicAnnouncer(lobby->Port());
   });
   ASSERT_TRUE(lobby) << error;
@@ -136,7 +136,7 @@ TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
   ASSERT_NE(listed.find("[\"100.64.2.1\", " + port + "]"), std::string::npos) << listed;
   ASSERT_NE(listed.find("[\"100.64.2.2\", " + port + "]"), std::string::npos) << listed;
 
-  std::vector<LobbyInfo> found;
+  std::vector<netplay::LobbyInfo> found;
   testing::RunInNamespace(dht_->ClientNamespace(1), [&] { found = FindPublicLobbies(error); });
   EXPECT_EQ(error, "");
   ASSERT_EQ(found.size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(DhtNetworkTest, AnnouncedLobbyIsListedOnceThoughSeenUnderTwoAddresses) {
                                     dht_->folder() + "/search.out");
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1) << rows;
   char id[9];
-  std::snprintf(id, sizeof id, "%08X", ProcessInstanceId());
+  std::snprintf(id, sizeof id, "%08X", netplay::ProcessInstanceId());
   EXPECT_NE(
       rows.find("\t" + port + "\tPublic test\tHosted by Ana  |  1 of 4 players  |  In the lobby\t" +
                 id + "\n"),
@@ -169,15 +169,16 @@ class TricklingPort {
     EXPECT_TRUE(listener_.Bind(*platform::SocketAddress::FromIp(ip, 0)) && listener_.Listen(8));
     port_ = listener_.LocalAddress()->port();
     thread_ = std::thread([this] {
-      LobbyInfo info;
+      netplay::LobbyInfo info;
       info.port = port_;
       info.name = "Trickler";
-      const std::vector<uint8_t> blob = EncodeLobbyInfoBlob(info);
-      const std::vector<uint8_t> reply = EncodeFrame(kInfoReply, blob.data(), blob.size());
+      const std::vector<uint8_t> blob = netplay::EncodeLobbyInfoBlob(info);
+      const std::vector<uint8_t> reply =
+          netplay::EncodeFrame(netplay::kInfoReply, blob.data(), blob.size());
       std::vector<platform::Socket> open;
       while (!stop_ && listener_.WaitReadable(100) >= 0) {
         if (listener_.WaitReadable(0) == 1) open.push_back(listener_.Accept());
-        for (auto& c : open) SendAll(c, &reply[sent_ % reply.size()], 1);
+        for (auto& c : open) netplay::SendAll(c, &reply[sent_ % reply.size()], 1);
         ++sent_;
         for (int i = 0; i < 10 && !stop_; ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -201,11 +202,11 @@ class TricklingPort {
 };
 
 TEST_F(DhtNetworkTest, ATricklingPeerDoesNotHoldUpTheSearch) {
-  std::unique_ptr<LobbyHost> lobby;
+  std::unique_ptr<netplay::LobbyHost> lobby;
   std::unique_ptr<TricklingPort> trickler;
   std::string error;
   testing::RunInNamespace(dht_->ClientNamespace(0), [&] {
-    lobby = CreateLobbyHost(0, "Real lobby", "Ana", &error);
+    lobby = netplay::CreateLobbyHost(0, "Real lobby", "Ana", &error);
     trickler = std::make_unique<TricklingPort>("100.64.2.2");
   });
   ASSERT_TRUE(lobby) << error;
@@ -219,7 +220,7 @@ TEST_F(DhtNetworkTest, ATricklingPeerDoesNotHoldUpTheSearch) {
     ASSERT_TRUE(announce) << error;
     ASSERT_EQ(announce->Wait(30000), 0);
   }
-  std::vector<LobbyInfo> found;
+  std::vector<netplay::LobbyInfo> found;
   const int64_t start = platform::MonotonicMillis();
   testing::RunInNamespace(dht_->ClientNamespace(1), [&] { found = FindPublicLobbies(error); });
   const int64_t took = platform::MonotonicMillis() - start;
@@ -256,4 +257,4 @@ TEST_F(DhtNetworkTest, NetcheckAnnouncerPrintsTheListingLine) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

@@ -10,7 +10,7 @@
 #include "tests/dht/scripted_dht_fixture.h"
 #include "tests/dht/scripted_swarm.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::kTarget;
@@ -44,4 +44,4 @@ TEST_F(DhtSwarm, AWalkThatNeverConvergesStopsAfterAbout400QueriesAnd2001Nodes) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

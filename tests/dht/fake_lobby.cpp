@@ -5,9 +5,9 @@
 #include "netplay/lobby/lobby_protocol.h"
 #include "netplay/wire/frame.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
-FakeLobby::FakeLobby(const std::string& ip, uint16_t port, LobbyInfo info, bool silent)
+FakeLobby::FakeLobby(const std::string& ip, uint16_t port, netplay::LobbyInfo info, bool silent)
     : info_(std::move(info)), silent_(silent) {
   listener_ =
       platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
@@ -36,13 +36,14 @@ void FakeLobby::Run() {
       continue;
     }
     c.SetReceiveTimeout(2000);
-    Message m;
-    if (!ReadMessage(c, &m) || m.type != kInfoQuery) continue;
-    std::vector<uint8_t> blob = EncodeLobbyInfoBlob(info_);
+    netplay::Message m;
+    if (!netplay::ReadMessage(c, &m) || m.type != netplay::kInfoQuery) continue;
+    std::vector<uint8_t> blob = netplay::EncodeLobbyInfoBlob(info_);
     for (int i = 0; i < 4; ++i) blob[4 + i] = static_cast<uint8_t>(info_.instance_id >> (8 * i));
-    const std::vector<uint8_t> frame = EncodeFrame(kInfoReply, blob.data(), blob.size());
-    SendAll(c, frame.data(), frame.size());
+    const std::vector<uint8_t> frame =
+        netplay::EncodeFrame(netplay::kInfoReply, blob.data(), blob.size());
+    netplay::SendAll(c, frame.data(), frame.size());
   }
 }
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

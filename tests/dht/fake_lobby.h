@@ -9,12 +9,12 @@
 #include "netplay/lobby/lobby_info.h"
 #include "platform/socket.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 class FakeLobby {
  public:
   // Listens on ip (port 0: any free one). The reply carries instance_id, not this process's.
-  FakeLobby(const std::string& ip, uint16_t port, LobbyInfo info, bool silent = false);
+  FakeLobby(const std::string& ip, uint16_t port, netplay::LobbyInfo info, bool silent = false);
   ~FakeLobby();
 
   uint16_t port() const { return port_; }
@@ -25,11 +25,11 @@ class FakeLobby {
 
   platform::Socket listener_;
   uint16_t port_ = 0;
-  LobbyInfo info_;
+  netplay::LobbyInfo info_;
   bool silent_;
   std::atomic<int> connections_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace netplay {
+namespace reach {
 namespace {
 
 const std::string kId(20, 'I');
@@ -97,4 +97,4 @@ TEST(Krpc, AnnounceAcknowledgementsAreResponsesMarkedFF) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

@@ -10,7 +10,7 @@
 
 #include "platform/process.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 // One dht_nodes.py process: libtorrent nodes on the given addresses, driven by its control
 // socket.
@@ -70,4 +70,4 @@ std::unique_ptr<platform::ChildProcess> SpawnInNamespace(const std::string& ns,
 // The folder holding dht_nodes.py and dht_announce.py.
 std::string DhtScriptFolder();
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -14,7 +14,7 @@
 
 #include "platform/random.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,4 +173,4 @@ PrivateDht::~PrivateDht() {
   fs::remove_all(folder_, ec);
 }
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

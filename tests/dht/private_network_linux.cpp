@@ -7,7 +7,7 @@
 
 #include "platform/process.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 namespace {
 
 bool RunIp(const std::vector<std::string>& args) {
@@ -28,4 +28,4 @@ std::string EnterPrivateNetwork() {
   return "";
 }
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -3,7 +3,7 @@
 
 #include "tests/dht/private_network.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 // A Windows program cannot make a namespace: under Wine the whole Wine run is put into one,
 // loopback answering for 100.64.0.0/10 (cmake/wine_run.sh with QUINTORA_WINE_OWN_NETWORK=1).
@@ -15,4 +15,4 @@ std::string EnterPrivateNetwork() {
          "cmake/wine_run.sh)";
 }
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -9,7 +9,7 @@
 #include "reach/dht/public_games.h"
 #include "tests/dht/scripted_dht_fixture.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using namespace std::chrono_literals;
@@ -126,4 +126,4 @@ TEST_F(PublicAnnouncerTest, StoppingDuringALookupLetsItFinishWithoutTouchingTheS
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

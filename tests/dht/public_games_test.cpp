@@ -7,16 +7,16 @@
 
 #include "reach/dht/find_public_lobbies.h"
 #include "reach/dht/public_announcer.h"
-#include "reach/dht/worker_pool.h"
 #include "tests/dht/fake_lobby.h"
+#include "workers/worker_pool.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::FakeLobby;
 
-LobbyInfo Info(const std::string& name, uint32_t instance_id) {
-  LobbyInfo info;
+netplay::LobbyInfo Info(const std::string& name, uint32_t instance_id) {
+  netplay::LobbyInfo info;
   info.port = 0;  // the fake lobby reports its own port
   info.name = name;
   info.host_name = "Host of " + name;
@@ -32,7 +32,7 @@ TEST(WorkerPool, SixtyFourBlockingTasksRunSideBySide) {
   int started = 0;
   std::vector<std::future<bool>> tasks;
   for (int i = 0; i < 64; ++i) {
-    tasks.push_back(WorkerPool::Shared().Post([&] {
+    tasks.push_back(workers::WorkerPool::Shared().Post([&] {
       std::unique_lock<std::mutex> lock(mutex);
       ++started;
       all_started.notify_all();
@@ -40,11 +40,11 @@ TEST(WorkerPool, SixtyFourBlockingTasksRunSideBySide) {
     }));
   }
   for (auto& t : tasks) EXPECT_TRUE(t.get());
-  EXPECT_LE(WorkerPool::Shared().threads(), 64u);
+  EXPECT_LE(workers::WorkerPool::Shared().threads(), 64u);
   // The threads stay for the next search.
-  const size_t before = WorkerPool::Shared().threads();
-  EXPECT_EQ(WorkerPool::Shared().Post([] { return 7; }).get(), 7);
-  EXPECT_EQ(WorkerPool::Shared().threads(), before);
+  const size_t before = workers::WorkerPool::Shared().threads();
+  EXPECT_EQ(workers::WorkerPool::Shared().Post([] { return 7; }).get(), 7);
+  EXPECT_EQ(workers::WorkerPool::Shared().threads(), before);
 }
 
 TEST(QueryPublicPeers, AsksOnlyTheFirst64PeersAndKeepsTheirOrder) {
@@ -55,7 +55,7 @@ TEST(QueryPublicPeers, AsksOnlyTheFirst64PeersAndKeepsTheirOrder) {
         std::make_unique<FakeLobby>("127.0.0.1", 0, Info("L" + std::to_string(i), 1000 + i)));
     peers.push_back({"127.0.0.1", lobbies.back()->port()});
   }
-  const std::vector<LobbyInfo> found = QueryPublicPeers(peers, "");
+  const std::vector<netplay::LobbyInfo> found = QueryPublicPeers(peers, "");
   ASSERT_EQ(found.size(), 64u);
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(found[i].name, "L" + std::to_string(i));
@@ -64,7 +64,7 @@ TEST(QueryPublicPeers, AsksOnlyTheFirst64PeersAndKeepsTheirOrder) {
     EXPECT_EQ(found[i].port, lobbies[i]->port());
   }
   for (int i = 64; i < 70; ++i) EXPECT_EQ(lobbies[i]->connections(), 0) << i;
-  EXPECT_LE(WorkerPool::Shared().threads(), 64u);
+  EXPECT_LE(workers::WorkerPool::Shared().threads(), 64u);
 }
 
 TEST(QueryPublicPeers, TheFirstLobbyOfAnInstanceWinsAndSilentOnesAreLeftOut) {
@@ -72,12 +72,12 @@ TEST(QueryPublicPeers, TheFirstLobbyOfAnInstanceWinsAndSilentOnesAreLeftOut) {
   FakeLobby silent("127.0.0.1", 0, Info("silent", 8), true);
   FakeLobby other("127.0.0.1", 0, Info("other", 9));
   FakeLobby again("127.0.0.1", 0, Info("again", 7));
-  const std::vector<LobbyInfo> found = QueryPublicPeers({{"127.0.0.1", first.port()},
-                                                         {"127.0.0.1", silent.port()},
-                                                         {"127.0.0.1", 1},
-                                                         {"127.0.0.1", other.port()},
-                                                         {"127.0.0.1", again.port()}},
-                                                        "");
+  const std::vector<netplay::LobbyInfo> found = QueryPublicPeers({{"127.0.0.1", first.port()},
+                                                                  {"127.0.0.1", silent.port()},
+                                                                  {"127.0.0.1", 1},
+                                                                  {"127.0.0.1", other.port()},
+                                                                  {"127.0.0.1", again.port()}},
+                                                                 "");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].name, "first");
   EXPECT_EQ(found[1].name, "other");
@@ -89,7 +89,7 @@ TEST(QueryPublicPeers, OurOwnPublicAddressIsRetriedOnLoopbackOnly) {
   // would.
   FakeLobby own("127.0.0.1", 0, Info("own", 1));
   FakeLobby elsewhere("127.0.0.1", 0, Info("elsewhere", 2));
-  const std::vector<LobbyInfo> found =
+  const std::vector<netplay::LobbyInfo> found =
       QueryPublicPeers({{"127.0.0.2", own.port()}, {"127.0.0.3", elsewhere.port()}}, "127.0.0.2");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, "own");
@@ -127,4 +127,4 @@ TEST(PublicAnnouncer, UnreachableNetworkIsShownAndStopDoesNotWait) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

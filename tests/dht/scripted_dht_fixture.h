@@ -12,7 +12,7 @@
 #include "tests/dht/private_network.h"
 #include "tests/dht/scripted_node.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 inline const std::string kTarget(20, '\x55');
 
@@ -93,7 +93,7 @@ class ScriptedDhtTest : public ::testing::Test {
   std::vector<std::unique_ptr<ScriptedNode>> nodes_;
 };
 
-}  // namespace netplay::testing
+}  // namespace reach::testing
 
 #define SKIP_UNLESS_NODES_APART()                                                          \
   if (!NodesOnOnePortApart()) {                                                            \

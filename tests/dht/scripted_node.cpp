@@ -4,7 +4,7 @@
 
 #include "reach/dht/bencode.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 namespace {
 
 std::string Ipv4Bytes(const std::string& ip) {
@@ -116,4 +116,4 @@ void ScriptedNode::Run() {
   }
 }
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -12,7 +12,7 @@
 
 #include "platform/socket.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 std::string Bencoded(const std::string& text);  // "N:text"
 std::string CompactNodeEntry(const std::string& id, const std::string& ip, uint16_t port);
@@ -77,4 +77,4 @@ class ScriptedNode {
   std::thread thread_;
 };
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

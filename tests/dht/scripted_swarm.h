@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace netplay::testing {
+namespace reach::testing {
 
 class ScriptedSwarm {
  public:
@@ -38,4 +38,4 @@ class ScriptedSwarm {
   std::thread thread_;
 };
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

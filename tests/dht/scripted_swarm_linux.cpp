@@ -11,7 +11,7 @@
 #include "reach/dht/bencode.h"
 #include "tests/dht/scripted_node.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 ScriptedSwarm::ScriptedSwarm(std::string target) : target_(std::move(target)) {
   fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -102,4 +102,4 @@ void ScriptedSwarm::Run() {
   }
 }
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -6,19 +6,25 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "launcher/launcher.h"
 #include "launcher/pages/page_keys.h"
+#include "launcher/stop_background_work.h"
 #include "netplay/lobby/search_lan.h"
 #include "netplay/stream/host.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
+#include "reach/upnp/router_lane.h"
+#include "reach/upnp/router_port.h"
 #include "tests/launcher/temp_folder.h"
 #include "tests/lobby/netns.h"
+#include "workers/worker_pool.h"
 
 namespace launcher {
 namespace {
@@ -229,6 +235,76 @@ TEST_F(LauncherOnline, OpensALobbyNamedAfterThePlayerAndClosesItForAFailedStart)
   EXPECT_TRUE(netplay::CreateLobbyHost(static_cast<uint16_t>(app_.settings.net_port), "Again",
                                        "Ana", &error))
       << "the port is free again: " << error;
+}
+
+// The launcher's background work at exit: a hosted lobby with its public listing, a joined
+// lobby's client, a network search, and a router job with a router that takes the connection
+// and never answers (each call waits out the HTTP answer limit of 4 s). The one stop call
+// leaves no thread of the pool's when the router job ends within its 10 s; a router job that
+// outlasts them is named, is the one thread left, and the pool's Join ends it.
+class LauncherExit : public LauncherOnline {
+ protected:
+  // Starts all of it; open: the router job also asks for the mapping (four calls, 16 s).
+  void StartEverything(bool open) {
+    ASSERT_TRUE(router_.Bind(*platform::SocketAddress::FromIp("127.0.0.1", 0)) &&
+                router_.Listen(8));
+    std::string error;
+    other_ = netplay::CreateLobbyHost(0, "Bo's game", "Bo", &error);
+    ASSERT_TRUE(other_) << error;
+    app_.StartJoin("127.0.0.1", other_->Port());
+    ASSERT_TRUE(FramesUntil([&] { return app_.online.client != nullptr; }));
+    app_.settings.net_port = FreeLoopbackPort();
+    app_.settings.public_lobby = true;
+    app_.OpenLobby();
+    ASSERT_TRUE(app_.online.host) << app_.notice.text;
+    ASSERT_TRUE(app_.online.announcer);
+    search_.Start([] { return netplay::SearchLan(700); });  // as the Join page's search
+    reach::GatewayService service;
+    service.host = "127.0.0.1";
+    service.port = router_.LocalAddress()->port();
+    service.control_path = "/ctl/IPConn";
+    service.service_type = "urn:schemas-upnp-org:service:WANIPConnection:1";
+    service.found = true;
+    app_.online.router_job.StartOn(reach::RouterLane(), [service, open, ended = router_ended_] {
+      reach::RouterPort r = reach::MapRouterPortOn(service, 27360, "10.0.0.2", open);
+      *ended = true;
+      return r;
+    });
+    Frame();
+  }
+
+  platform::Socket router_ =
+      platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
+  std::unique_ptr<netplay::LobbyHost> other_;
+  Background<std::vector<netplay::LobbyInfo>> search_;
+  std::shared_ptr<std::atomic<bool>> router_ended_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(LauncherExit, NoThreadIsLeftAfterTheStopCallWithAHangingRouter) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  StartEverything(false);
+  EXPECT_GT(workers::WorkerPool::Shared().threads(), 0u);
+  EXPECT_EQ(StopBackgroundWork(app_), "");
+  EXPECT_TRUE(*router_ended_) << "the stop call waited for the router job";
+  EXPECT_EQ(workers::WorkerPool::Shared().threads(), 0u);
+  EXPECT_FALSE(app_.online.client);
+  EXPECT_FALSE(app_.online.host);
+  // The other lobby sees the client's leaving once its own thread has read the close.
+  for (int i = 0; i < 500 && other_->GetState().seated[1]; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(other_->GetState().seated[1]) << "the client has left the other lobby";
+}
+
+TEST_F(LauncherExit, ARouterJobPastItsDeadlineIsNamedAndJoinedLater) {
+  if (!netplay::testing::RunInOwnNetworkNamespace()) return;
+  StartEverything(true);
+  EXPECT_EQ(StopBackgroundWork(app_), "router job");
+  EXPECT_FALSE(*router_ended_);
+  EXPECT_EQ(workers::WorkerPool::Shared().threads(), 1u);
+  workers::WorkerPool::Shared().Join();
+  EXPECT_TRUE(*router_ended_);
+  EXPECT_EQ(workers::WorkerPool::Shared().threads(), 0u);
 }
 
 }  // namespace

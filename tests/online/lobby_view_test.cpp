@@ -72,12 +72,12 @@ TEST(LobbyView, RouterRunningNoListingAndTheNetworkLine) {
 
 TEST(LobbyView, SharedAddressSpaceGivesNoCodeAndTheOtherRouterLine) {
   InvitationInputs in = Inputs();
-  in.router_result = netplay::RouterPort{true, "100.64.12.34", ""};
+  in.router_result = reach::RouterPort{true, "100.64.12.34", ""};
   Invitation out = InviteFriends(in);
   EXPECT_EQ(out.join_code, "");
   EXPECT_NE(out.router_line.find("sits behind another router"), std::string::npos);
   // A public address from the listing gives the code; the router line stays.
-  in.announcer = netplay::AnnouncerStatus{true, "203.0.113.9", ""};
+  in.announcer = reach::AnnouncerStatus{true, "203.0.113.9", ""};
   out = InviteFriends(in);
   EXPECT_EQ(out.join_code, netplay::MakeJoinCode("203.0.113.9", 27360));
   EXPECT_NE(out.router_line.find("sits behind another router"), std::string::npos);
@@ -86,7 +86,7 @@ TEST(LobbyView, SharedAddressSpaceGivesNoCodeAndTheOtherRouterLine) {
 
 TEST(LobbyView, OpenedWithoutAnAddressSaysThePortIsOpen) {
   InvitationInputs in = Inputs();
-  in.router_result = netplay::RouterPort{true, "", ""};
+  in.router_result = reach::RouterPort{true, "", ""};
   Invitation out = InviteFriends(in);
   EXPECT_EQ(out.join_code, "");
   EXPECT_EQ(out.router_line,
@@ -108,8 +108,8 @@ TEST(LobbyView, AGlobalIpv6AddressIsOfferedInBrackets) {
   EXPECT_EQ(out.ipv6_line, "Over IPv6: [2001:db8::10]:27360");
   EXPECT_EQ(netplay::ParseJoinTarget(out.ipv6_target),
             (netplay::JoinTarget{"2001:db8::10", 27360}));
-  in.router_result = netplay::RouterPort{true, "198.51.100.7", ""};
-  in.router_result->method = netplay::MappingMethod::kPcp;
+  in.router_result = reach::RouterPort{true, "198.51.100.7", ""};
+  in.router_result->method = reach::MappingMethod::kPcp;
   in.router_result->ipv6.emplace_back();
   out = InviteFriends(in);
   EXPECT_EQ(out.method_line, "Opened by PCP, also for IPv6.");
@@ -122,17 +122,17 @@ TEST(LobbyView, TheMethodThatOpenedThePortIsNamedBelow) {
   InvitationInputs in = Inputs();
   EXPECT_EQ(InviteFriends(in).method_line, "");
   struct Case {
-    std::optional<netplay::MappingMethod> method;
+    std::optional<reach::MappingMethod> method;
     bool opened;
     const char* line;
   };
-  const Case cases[] = {{netplay::MappingMethod::kUpnp, true, "Opened by UPnP."},
-                        {netplay::MappingMethod::kPcp, true, "Opened by PCP."},
-                        {netplay::MappingMethod::kNatPmp, true, "Opened by NAT-PMP."},
-                        {netplay::MappingMethod::kUpnp, false, ""},
+  const Case cases[] = {{reach::MappingMethod::kUpnp, true, "Opened by UPnP."},
+                        {reach::MappingMethod::kPcp, true, "Opened by PCP."},
+                        {reach::MappingMethod::kNatPmp, true, "Opened by NAT-PMP."},
+                        {reach::MappingMethod::kUpnp, false, ""},
                         {std::nullopt, false, ""}};
   for (const Case& c : cases) {
-    in.router_result = netplay::RouterPort{c.opened, "198.51.100.7", ""};
+    in.router_result = reach::RouterPort{c.opened, "198.51.100.7", ""};
     in.router_result->method = c.method;
     const Invitation out = InviteFriends(in);
     EXPECT_EQ(out.method_line, c.line);
@@ -145,7 +145,7 @@ TEST(LobbyView, TheMethodThatOpenedThePortIsNamedBelow) {
 
 TEST(LobbyView, ListingLineFollowsTheAnnouncer) {
   InvitationInputs in = Inputs();
-  in.announcer = netplay::AnnouncerStatus{};
+  in.announcer = reach::AnnouncerStatus{};
   EXPECT_EQ(InviteFriends(in).listing_line, "Listing the game in Public games...");
   in.announcer->error = "no node accepted the announcement";
   EXPECT_EQ(InviteFriends(in).listing_line,

@@ -11,11 +11,11 @@
 #include "tests/lobby/scripted_server.h"
 #include "tests/upnp/scripted_http_server.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
+using netplay::testing::ScriptedServer;
 using testing::ScriptedHttpServer;
-using testing::ScriptedServer;
 
 TEST(HttpUrl, ParsesOrRefuses) {
   struct Case {
@@ -149,7 +149,7 @@ TEST(HttpRequest, PortEightyIsWrittenToo) {
 
 TEST(HttpRequest, NoConnectionGivesZeroAndKeepsTheBody) {
   std::string body = "earlier";
-  EXPECT_EQ(HttpRequest(Loopback(testing::UnusedPort()), "GET", "", "", &body), 0);
+  EXPECT_EQ(HttpRequest(Loopback(netplay::testing::UnusedPort()), "GET", "", "", &body), 0);
   EXPECT_EQ(body, "earlier");
 }
 
@@ -159,7 +159,7 @@ ScriptedServer::Script Answer(std::string reply, bool hold = false) {
   return [reply = std::move(reply), hold](platform::Socket& c) {
     char buffer[4096];
     c.Receive(buffer, sizeof buffer);
-    SendAll(c, reply.data(), reply.size());
+    netplay::SendAll(c, reply.data(), reply.size());
     if (hold) {
       c.SetReceiveTimeout(60000);
       c.Receive(buffer, sizeof buffer);
@@ -186,7 +186,7 @@ TEST(HttpRequest, CutOffMalformedAndSilentReplies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    ScriptedServer server(Answer(c.reply, c.hold));
+    netplay::testing::ScriptedServer server(Answer(c.reply, c.hold));
     std::string body = "kept";
     EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), c.status);
     EXPECT_EQ(body, c.body);
@@ -194,13 +194,13 @@ TEST(HttpRequest, CutOffMalformedAndSilentReplies) {
 }
 
 TEST(HttpRequest, AReplyTrickledAByteAtATimeIsCutAtTheLimit) {
-  ScriptedServer server([](platform::Socket& c) {
+  netplay::testing::ScriptedServer server([](platform::Socket& c) {
     char buffer[4096];
     c.Receive(buffer, sizeof buffer);
     const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
-    SendAll(c, head.data(), head.size());
+    netplay::SendAll(c, head.data(), head.size());
     // Far longer than the limit, unless the client ends it.
-    for (int i = 0; i < 100 && SendAll(c, "x", 1); ++i) {
+    for (int i = 0; i < 100 && netplay::SendAll(c, "x", 1); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   });
@@ -215,7 +215,8 @@ TEST(HttpRequest, AReplyTrickledAByteAtATimeIsCutAtTheLimit) {
 }
 
 TEST(HttpRequest, LongReplyIsCutAfterTheCap) {
-  ScriptedServer server(Answer("HTTP/1.1 200 OK\r\n\r\n" + std::string(1 << 20, 'x')));
+  netplay::testing::ScriptedServer server(
+      Answer("HTTP/1.1 200 OK\r\n\r\n" + std::string(1 << 20, 'x')));
   std::string body;
   EXPECT_EQ(HttpRequest(Loopback(server.port()), "GET", "", "", &body), 200);
   const size_t headers = 19;
@@ -224,4 +225,4 @@ TEST(HttpRequest, LongReplyIsCutAfterTheCap) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

@@ -12,7 +12,7 @@
 #include "platform/random.h"
 #include "reach/upnp/http_request.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,7 +66,7 @@ class RealHttpServer : public ::testing::Test {
   // Waits until something listens on the port, or the child ends.
   void AwaitListening(uint16_t port) {
     for (int i = 0; i < 200 && child_->Running(); ++i) {
-      if (ConnectTcpWithin("127.0.0.1", port, 1000)) return;
+      if (netplay::ConnectTcpWithin("127.0.0.1", port, 1000)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     FAIL() << "server did not start on port " << port;
@@ -189,4 +189,4 @@ TEST_F(RealHttpServer, NetcheckHttpGetPrintsStatusThenBody) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

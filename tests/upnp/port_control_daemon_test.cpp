@@ -8,7 +8,7 @@
 
 #include "tests/upnp/router_network.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using ::testing::HasSubstr;
@@ -172,4 +172,4 @@ TEST_F(PortControlRouter, RouterAnsweringNothingIsReportedAsNoAnswer) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

@@ -1,7 +1,9 @@
 // PCP and NAT-PMP messages, and the client's exchanges with a scripted server on loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "reach/portmap/lease_renewer.h"
@@ -9,10 +11,10 @@
 #include "reach/portmap/natpmp_message.h"
 #include "reach/portmap/pcp_client.h"
 #include "reach/portmap/port_mapping.h"
-#include "reach/upnp/router_thread.h"
+#include "reach/upnp/router_lane.h"
 #include "tests/upnp/scripted_port_control_server.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::ScriptedPortControlServer;
@@ -329,18 +331,24 @@ TEST(LeaseRenewer, RenewsAtHalfTheLifetimeWithTheSameNonce) {
   EXPECT_FALSE(StartLeaseRenewer(RouterPort{}, 4000, "127.0.0.1")) << "nothing to renew";
 }
 
-TEST(LeaseRenewer, EndsWhileARemovalHoldsTheRouterMutex) {
+TEST(LeaseRenewer, EndsWhileARemovalHoldsTheRouterLane) {
   ScriptedPortControlServer server([](const std::string& request, int) {
     return std::vector<std::string>{PcpAnswer(request, 0, 4000, 2)};
   });
-  std::lock_guard<std::mutex> removal(RouterMutex());
+  auto removal_ends = std::make_shared<std::atomic<bool>>(false);
+  RouterLane().Post([removal_ends] {
+    while (!*removal_ends) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
   auto renewer = StartLeaseRenewer(PcpMapping(server, 2), 4000, "127.0.0.1");
-  // Past the renewal time, so the renewer is waiting for the mutex.
+  // Past the renewal time, so the renewal waits behind the removal.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   renewer->RequestStop();
   renewer.reset();  // a deadlock here shows as a hang
   EXPECT_TRUE(server.Requests().empty());
+  *removal_ends = true;
+  while (RouterLane().Pending() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(server.Requests().empty()) << "a stopped renewer's job renews nothing";
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

@@ -5,7 +5,7 @@
 
 #include "tests/upnp/router_network.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using Router = testing::RouterNetwork;
@@ -104,4 +104,4 @@ TEST_F(Router, IgdVersionOneWorksToo) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

@@ -14,7 +14,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 // What the router daemon answers.
 struct RouterConfig {
@@ -153,4 +153,4 @@ class RouterNetwork : public ::testing::Test {
   RouterConfig config_;
 };
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -6,12 +6,12 @@
 #include <memory>
 #include <thread>
 
+#include "reach/upnp/router_lane.h"
 #include "reach/upnp/router_port.h"
-#include "reach/upnp/router_thread.h"
 #include "tests/lobby/scripted_server.h"
 #include "tests/upnp/scripted_http_server.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 using testing::ScriptedHttpServer;
@@ -100,13 +100,14 @@ TEST(MapRouterPort, WithoutOpenOnlyTheAddressIsAskedFor) {
 }
 
 TEST(MapRouterPort, RouterGoneAfterDiscoveryIsARefusalWithoutCode) {
-  const RouterPort r = MapRouterPortOn(At(testing::UnusedPort()), 5000, "192.168.77.10", true);
+  const RouterPort r =
+      MapRouterPortOn(At(netplay::testing::UnusedPort()), 5000, "192.168.77.10", true);
   EXPECT_FALSE(r.opened);
   EXPECT_EQ(r.message, "Your router refused to open port 5000.");
 }
 
-TEST(RouterThread, CountsWhileRunningAndRunsOneAtATime) {
-  // Shared with the detached threads, which may outlive a failed test.
+TEST(RouterLane, CountsWhileRunningAndRunsOneAtATime) {
+  // Shared with the jobs, which may outlive a failed test.
   struct State {
     std::atomic<int> inside{0}, most{0}, finished{0};
     std::atomic<bool> go{false};
@@ -119,20 +120,19 @@ TEST(RouterThread, CountsWhileRunningAndRunsOneAtATime) {
     while (!state->go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     --state->inside;
+    ++state->finished;
   };
-  for (int i = 0; i < 4; ++i) {
-    StartRouterThread(work, [state] { ++state->finished; });
-  }
-  EXPECT_EQ(RunningRouterThreads(), 4);
+  for (int i = 0; i < 4; ++i) RouterLane().Post(work);
+  EXPECT_EQ(RouterLane().Pending(), 4u);
   state->go = true;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (state->finished < 4 && std::chrono::steady_clock::now() < give_up) {
+  while (RouterLane().Pending() > 0 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(state->finished, 4) << "the router jobs did not all finish";
   EXPECT_EQ(state->most, 1);
-  EXPECT_EQ(RunningRouterThreads(), 0);  // each had left the count before its `done`
+  EXPECT_EQ(RouterLane().Pending(), 0u);  // each had left the count once it ended
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

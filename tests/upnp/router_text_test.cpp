@@ -7,7 +7,7 @@
 #include "reach/upnp/soap_call.h"
 #include "reach/upnp/text_between.h"
 
-namespace netplay {
+namespace reach {
 namespace {
 
 TEST(TextBetween, FindsTheFirstElementFromTheOffset) {
@@ -176,4 +176,4 @@ TEST(RouterLine, EachConditionInOrder) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace reach

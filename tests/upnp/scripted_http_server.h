@@ -10,7 +10,7 @@
 #include "netplay/wire/frame.h"
 #include "platform/socket.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 class ScriptedHttpServer {
  public:
@@ -48,7 +48,7 @@ class ScriptedHttpServer {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
       }
-      SendAll(connection, reply.data(), reply.size());
+      netplay::SendAll(connection, reply.data(), reply.size());
     }
   }
 
@@ -78,4 +78,4 @@ class ScriptedHttpServer {
   std::vector<std::string> requests_;
 };
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -10,7 +10,7 @@
 
 #include "platform/socket.h"
 
-namespace netplay::testing {
+namespace reach::testing {
 
 class ScriptedPortControlServer {
  public:
@@ -65,4 +65,4 @@ class ScriptedPortControlServer {
   std::thread thread_;
 };
 
-}  // namespace netplay::testing
+}  // namespace reach::testing

@@ -46,14 +46,14 @@ int Run(const std::vector<std::string>& args) {
     }
   }
   const int64_t start = platform::MonotonicMillis();
-  const netplay::DhtLookupResult r =
-      netplay::DhtLookup(info_hash, static_cast<uint16_t>(port), static_cast<uint64_t>(budget));
+  const reach::DhtLookupResult r =
+      reach::DhtLookup(info_hash, static_cast<uint16_t>(port), static_cast<uint64_t>(budget));
   netcheck::Say("responded " + std::to_string(r.responded));
   netcheck::Say("announced " + std::to_string(r.announced));
   if (!r.external_address.empty()) netcheck::Say("external address " + r.external_address);
   netcheck::Say("queries " + std::to_string(r.queries));
   netcheck::Say("elapsed " + std::to_string(platform::MonotonicMillis() - start));
-  for (const netplay::DhtPeer& p : r.peers) {
+  for (const reach::DhtPeer& p : r.peers) {
     netcheck::Say("peer " + p.address + ":" + std::to_string(p.port));
   }
   return r.responded > 0 ? netcheck::kOk : netcheck::kFailed;

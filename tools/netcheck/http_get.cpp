@@ -8,13 +8,13 @@ namespace {
 
 int HttpGet(const std::vector<std::string>& args) {
   if (args.size() != 1) return netcheck::UsageError("http-get");
-  const netplay::HttpUrl url = netplay::ParseHttpUrl(args[0]);
+  const reach::HttpUrl url = reach::ParseHttpUrl(args[0]);
   if (!url.valid) {
     std::fprintf(stderr, "netcheck: not a valid http:// URL: %s\n", args[0].c_str());
     return netcheck::kUsage;
   }
   std::string body;
-  const int status = netplay::HttpRequest(url, "GET", "", "", &body);
+  const int status = reach::HttpRequest(url, "GET", "", "", &body);
   netcheck::Say(std::to_string(status));
   std::fwrite(body.data(), 1, body.size(), stdout);
   std::fflush(stdout);

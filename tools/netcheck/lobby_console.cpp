@@ -5,10 +5,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 
 #include "netplay/wire/clean_wire_text.h"
+#include "platform/console.h"
 #include "tools/netcheck/command.h"
 
 namespace netcheck {
@@ -78,23 +78,35 @@ void LobbyPrinter::Chat(const std::vector<netplay::ChatLine>& chat) {
   last_chat_ = chat;
 }
 
-StdinLines::StdinLines() : shared_(std::make_shared<Shared>()) {
-  // Detached: a blocked read of stdin cannot be ended portably; the thread dies with the process.
-  std::thread([shared = shared_] {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::lock_guard<std::mutex> lock(shared->mutex);
-      shared->lines.push_back(line);
+StdinLines::StdinLines() : thread_([this] { Read(); }) {}
+
+StdinLines::~StdinLines() {
+  stop_ = true;
+  thread_.join();
+}
+
+void StdinLines::Read() {
+  const auto keep = [this](std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(std::move(line));
+  };
+  std::string bytes;
+  bool open = true;
+  while (open && !stop_) {
+    open = platform::ReadStdin(100, &bytes);
+    for (size_t end; (end = bytes.find('\n')) != std::string::npos; bytes.erase(0, end + 1)) {
+      keep(bytes.substr(0, end));
     }
-  }).detach();
+  }
+  if (!open && !bytes.empty()) keep(std::move(bytes));  // a last line without its end
 }
 
 std::optional<std::string> StdinLines::Next() {
-  std::lock_guard<std::mutex> lock(shared_->mutex);
-  if (shared_->lines.empty()) return std::nullopt;
-  std::string line = std::move(shared_->lines.front());
-  shared_->lines.pop_front();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lines_.empty()) return std::nullopt;
+  std::string line = std::move(lines_.front());
+  lines_.pop_front();
   return line;
 }
 

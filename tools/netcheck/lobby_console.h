@@ -2,11 +2,13 @@
 // commands typed on stdin, and the end on SIGINT/SIGTERM.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "netplay/lobby/lobby_info.h"
@@ -37,14 +39,18 @@ class LobbyPrinter {
 class StdinLines {
  public:
   StdinLines();
+  ~StdinLines();  // ends the reading within a tenth of a second
+  StdinLines(const StdinLines&) = delete;
+  StdinLines& operator=(const StdinLines&) = delete;
   std::optional<std::string> Next();
 
  private:
-  struct Shared {
-    std::mutex mutex;
-    std::deque<std::string> lines;
-  };
-  std::shared_ptr<Shared> shared_;
+  void Read();
+
+  std::mutex mutex_;
+  std::deque<std::string> lines_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // Installs SIGINT/SIGTERM handlers; true once either arrived.

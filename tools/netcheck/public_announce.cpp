@@ -20,10 +20,10 @@ int Run(const std::vector<std::string>& args) {
     return netcheck::UsageError(name);
   }
   netcheck::CatchStopSignals();
-  auto announcer = netplay::StartPublicAnnouncer(static_cast<uint16_t>(port));
+  auto announcer = reach::StartPublicAnnouncer(static_cast<uint16_t>(port));
   std::string shown;
   while (!netcheck::StopRequested()) {
-    const std::string line = netplay::PublicListingLine(announcer->GetStatus());
+    const std::string line = reach::PublicListingLine(announcer->GetStatus());
     if (line != shown) netcheck::Say(shown = line);
     netcheck::PollPause();
   }

@@ -11,7 +11,7 @@ namespace {
 int Run(const std::vector<std::string>& args) {
   if (!args.empty()) return netcheck::UsageError("public-search");
   std::string error;
-  const std::vector<netplay::LobbyInfo> found = netplay::FindPublicLobbies(error);
+  const std::vector<netplay::LobbyInfo> found = reach::FindPublicLobbies(error);
   if (!error.empty()) {
     netcheck::Say("Couldn't search for public games: " + error + ".");
     return netcheck::kFailed;

@@ -50,7 +50,7 @@ bool ParseRouterOptions(const std::vector<std::string>& args, bool mapping_optio
     } else if (args[i] == "--no-open" && mapping_options) {
       options->open = false;
     } else if (args[i] == "--method" && has_value && mapping_options) {
-      const std::optional<netplay::MethodChoice> method = netplay::ParseMethodChoice(args[++i]);
+      const std::optional<reach::MethodChoice> method = reach::ParseMethodChoice(args[++i]);
       if (!method) return false;
       options->method = *method;
     } else if (args[i] == "--lifetime" && has_value && mapping_options) {

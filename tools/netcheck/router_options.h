@@ -13,8 +13,8 @@ struct RouterOptions {
   uint16_t port = 0;
   std::string internal_address;  // the first local address when not given
   bool open = true;
-  netplay::MethodChoice method = netplay::MethodChoice::kAuto;
-  uint32_t lifetime = netplay::kPortControlLifetime;
+  reach::MethodChoice method = reach::MethodChoice::kAuto;
+  uint32_t lifetime = reach::kPortControlLifetime;
   int hold_seconds = 0;
 };
 

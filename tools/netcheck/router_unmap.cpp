@@ -10,7 +10,7 @@ int RouterUnmap(const std::vector<std::string>& args) {
   if (!netcheck::ParseRouterOptions(args, false, &options)) {
     return netcheck::UsageError("router-unmap");
   }
-  netplay::UnmapRouterPort(options.port, options.internal_address);
+  reach::UnmapRouterPort(options.port, options.internal_address);
   netcheck::Say("unmapped " + std::to_string(options.port));
   return netcheck::kOk;
 }
