@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
                                   kWidth, kHeight);
     }
   }
+  // Tests look for the window, so a display that was there but refused one is worth a line.
+  if (!texture && std::getenv("DISPLAY")) Log(folder, std::string("no window: ") + SDL_GetError());
 
   const int64_t start = platform::MonotonicNanos();
   std::vector<uint8_t> picture(kWidth * kHeight * 4);
