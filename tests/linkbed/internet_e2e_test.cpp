@@ -89,7 +89,7 @@ TEST_P(DroppedPort, ClosingTheWindowEndsTheJoinAtOnce) {
     args.push_back("--wait");
     args.push_back(wait);
   }
-  auto joiner = x.RunInNamespace(bed_->Namespace("c1"),
+  auto joiner = x.RunInNamespace({"/usr/sbin/ip", "netns", "exec", bed_->Namespace("c1")},
                                  std::string(std::getenv("QUINTORA_BIN")) + "/quintora_net", args,
                                  {"SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(joiner);

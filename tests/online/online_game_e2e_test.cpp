@@ -109,7 +109,8 @@ class Player {
   bool Start(const std::vector<std::string>& environment = {}) {
     std::vector<std::string> env = {"QUINTORA_SCALE=1", "SDL_AUDIODRIVER=dummy"};
     env.insert(env.end(), environment.begin(), environment.end());
-    launcher_ = x_->RunInNamespace(ns_, folder_ + "/launcher", {}, env);
+    launcher_ = x_->RunInNamespace({platform::FindOnPath("ip"), "netns", "exec", ns_},
+                                   folder_ + "/launcher", {}, env);
     auto window = x_->WaitForTitle("Quintora", 15000);
     if (!window) return false;
     window_ = *window;

@@ -216,18 +216,6 @@ XSession::XSession(std::string* why_not) {
     *why_not = "could not connect to Xvfb on " + display_;
     return;
   }
-  // Programs in other namespaces reach the server through a link to its socket file, which stays
-  // the server's when another one replaces the shared file later.
-  const int number = std::stoi(display_.substr(1));
-  socket_folder_ = folder() + "/x11-unix";
-  fs::create_directories(socket_folder_);
-  const std::string link = socket_folder_ + "/X" + std::to_string(number);
-  std::error_code linked;
-  fs::create_hard_link(SocketFile(number), link, linked);
-  if (linked || ListenerPid(link) != xvfb_->Id()) {
-    *why_not = "the socket file of display " + display_ + " belongs to another X server";
-    return;
-  }
   why_not->clear();
 }
 
@@ -255,16 +243,27 @@ bool XSession::StartServer(const std::string& xvfb, int number, std::string* why
         return ready.find('\n') != std::string::npos || !xvfb_->Running();
       },
       30000);
-  if (ready.find('\n') == std::string::npos) {
-    // Taken in this namespace by a server without a socket file, or Xvfb failed.
-    *why_not = "Xvfb gave no display number";
-    xvfb_->Terminate(true);
-    xvfb_->Wait(5000);
-    xvfb_.reset();
-    return false;
+  // Programs in other namespaces reach the server through a link to its socket file, which stays
+  // the server's when another one replaces the shared file later. A server that ended just now
+  // may have removed the file after ours made it.
+  socket_folder_ = folder() + "/x11-unix";
+  fs::create_directories(socket_folder_);
+  const std::string link = socket_folder_ + "/X" + std::to_string(number);
+  fs::remove(link);
+  std::error_code not_linked;
+  if (ready.find('\n') != std::string::npos) {
+    fs::create_hard_link(SocketFile(number), link, not_linked);
+    if (!not_linked && ListenerPid(link) == xvfb_->Id()) {
+      display_ = ":" + std::to_string(number);
+      return true;
+    }
   }
-  display_ = ":" + std::to_string(number);
-  return true;
+  // Taken in this namespace by a server without a socket file, or Xvfb failed.
+  *why_not = "Xvfb did not come up on display :" + std::to_string(number);
+  xvfb_->Terminate(true);
+  xvfb_->Wait(5000);
+  xvfb_.reset();
+  return false;
 }
 
 XSession::~XSession() {
@@ -296,17 +295,17 @@ std::unique_ptr<TestProgram> XSession::Run(const std::string& program,
   return std::make_unique<TestProgram>(std::move(child), err);
 }
 
-std::unique_ptr<TestProgram> XSession::RunInNamespace(const std::string& network,
+std::unique_ptr<TestProgram> XSession::RunInNamespace(const std::vector<std::string>& enter,
                                                       const std::string& program,
                                                       const std::vector<std::string>& arguments,
                                                       const std::vector<std::string>& environment) {
-  // ip netns exec gives the program a mount namespace of its own, where the mount stays.
-  std::vector<std::string> args = {
-      "netns",        "exec", network,
-      "/bin/sh",      "-c",   "mount --bind \"$0\" /tmp/.X11-unix && exec \"$@\"",
-      socket_folder_, program};
+  std::vector<std::string> args(enter.begin() + 1, enter.end());
+  const std::vector<std::string> mount_then_run = {
+      "/bin/sh", "-c", "mount --bind \"$0\" /tmp/.X11-unix && exec \"$@\"", socket_folder_,
+      program};
+  args.insert(args.end(), mount_then_run.begin(), mount_then_run.end());
   args.insert(args.end(), arguments.begin(), arguments.end());
-  return Run(platform::FindOnPath("ip"), args, environment);
+  return Run(enter.front(), args, environment);
 }
 
 std::optional<std::string> XSession::Tool(const std::vector<std::string>& command) {

@@ -84,10 +84,11 @@ class XSession {
   std::unique_ptr<TestProgram> Run(const std::string& program,
                                    const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment = {});
-  // Run, inside the named network namespace (as root), where the program reaches the display
-  // through a link to its socket file: another X server that takes over /tmp/.X11-unix/X<n>
-  // meanwhile cannot take the program's windows.
-  std::unique_ptr<TestProgram> RunInNamespace(const std::string& network,
+  // Run, inside the network namespace that the command enter (program first) starts it in, with
+  // a mount namespace of its own too (ip netns exec NAME, unshare -n -m): there the program
+  // reaches the display through a link to its socket file, so another X server that takes over
+  // /tmp/.X11-unix/X<n> meanwhile cannot take its windows. As root.
+  std::unique_ptr<TestProgram> RunInNamespace(const std::vector<std::string>& enter,
                                               const std::string& program,
                                               const std::vector<std::string>& arguments,
                                               const std::vector<std::string>& environment = {});
