@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,19 +75,24 @@ class NumberLock {
   bool held_ = false;
 };
 
-// The process listening on the Unix socket file at path, or -1.
+// The process listening on the Unix socket named path (an abstract one when it starts with
+// '@'), or -1.
 int ListenerPid(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  socklen_t length = sizeof address;
+  if (path[0] == '@') {
+    address.sun_path[0] = '\0';
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+  }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   ucred peer{};
   socklen_t size = sizeof peer;
-  const bool known =
-      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+  const bool known = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                     getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
   close(fd);
   return known ? peer.pid : -1;
 }
@@ -205,7 +211,11 @@ XSession::XSession(std::string* why_not) {
   *why_not = "Xvfb could not start on a free display";
   for (int number = 0, tries = 0; number < kDisplayNumbers && tries < kMostStarts; ++number) {
     NumberLock lock(number);
-    if (!lock.held() || ListenerPid(SocketFile(number)) >= 0) continue;
+    // In use in this namespace, or by a server in another one.
+    if (!lock.held() || ListenerPid("@" + SocketFile(number)) >= 0 ||
+        ListenerPid(SocketFile(number)) >= 0) {
+      continue;
+    }
     ++tries;
     if (StartServer(xvfb, number, why_not)) break;
   }
