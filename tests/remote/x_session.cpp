@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -50,7 +51,7 @@ int CountXError(Display*, XErrorEvent*) {
 
 // Display numbers tried, and at most this many Xvfb starts.
 constexpr int kDisplayNumbers = 256;
-constexpr int kMostStarts = 8;
+constexpr int kMostStarts = 32;
 
 std::string SocketFile(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 
@@ -219,18 +220,12 @@ XSession::XSession(std::string* why_not) {
     ++tries;
     if (StartServer(xvfb, number, why_not)) break;
   }
-  if (display_.empty()) return;
-  XSetErrorHandler(CountXError);
-  connection_ = XOpenDisplay(display_.c_str());
-  if (!connection_) {
-    *why_not = "could not connect to Xvfb on " + display_;
-    return;
-  }
-  why_not->clear();
+  if (!display_.empty()) why_not->clear();
 }
 
 bool XSession::StartServer(const std::string& xvfb, int number, std::string* why_not) {
   const std::string fd_file = folder() + "/display";
+  const std::string log = folder() + "/xvfb.log";
   fs::remove(fd_file);
   std::string error;
   // The shell only opens the file as descriptor 3 for Xvfb to say it is ready on.
@@ -238,9 +233,9 @@ bool XSession::StartServer(const std::string& xvfb, int number, std::string* why
       "/bin/sh",
       {"-c",
        std::string("exec ") + kEndWithTest +
-           " \"$0\" \":$2\" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>\"$1\" "
-           ">/dev/null 2>&1",
-       xvfb, fd_file, std::to_string(number)},
+           " \"$0\" \":$2\" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>\"$1\" "
+           ">\"$3\" 2>&1",
+       xvfb, fd_file, std::to_string(number), log},
       {}, &error);
   if (!xvfb_) {
     *why_not = "Xvfb did not start: " + error;
@@ -260,16 +255,25 @@ bool XSession::StartServer(const std::string& xvfb, int number, std::string* why
   fs::create_directories(socket_folder_);
   const std::string link = socket_folder_ + "/X" + std::to_string(number);
   fs::remove(link);
-  std::error_code not_linked;
+  const std::string display = ":" + std::to_string(number);
+  std::string said = ReadFile(log);
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  *why_not = "Xvfb did not come up on " + display + ": " + said;
   if (ready.find('\n') != std::string::npos) {
-    fs::create_hard_link(SocketFile(number), link, not_linked);
-    if (!not_linked && ListenerPid(link) == xvfb_->Id()) {
-      display_ = ":" + std::to_string(number);
+    // Connected first: this server then never sees its last client go, whatever else connects.
+    XSetErrorHandler(CountXError);
+    connection_ = XOpenDisplay(display.c_str());
+    std::error_code not_linked;
+    if (connection_) fs::create_hard_link(SocketFile(number), link, not_linked);
+    if (connection_ && !not_linked && ListenerPid(link) == xvfb_->Id()) {
+      display_ = display;
       return true;
     }
+    *why_not = connection_ ? "the socket file of " + display + " is not its server's"
+                           : "could not connect to Xvfb on " + display;
+    if (connection_) XCloseDisplay(connection_);
+    connection_ = nullptr;
   }
-  // Taken in this namespace by a server without a socket file, or Xvfb failed.
-  *why_not = "Xvfb did not come up on display :" + std::to_string(number);
   xvfb_->Terminate(true);
   xvfb_->Wait(5000);
   xvfb_.reset();
