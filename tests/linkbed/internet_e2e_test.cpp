@@ -83,18 +83,15 @@ TEST_P(DroppedPort, ClosingTheWindowEndsTheJoinAtOnce) {
   remote_test::XSession x(&why);
   if (!why.empty()) GTEST_SKIP() << why;
   ASSERT_TRUE(bed_->DropPort(27360, &why)) << why;
-  std::vector<std::string> args = {"netns",
-                                   "exec",
-                                   bed_->Namespace("c1"),
-                                   std::string(std::getenv("QUINTORA_BIN")) + "/quintora_net",
-                                   "--join",
-                                   LinkBed::HostAddress()};
+  std::vector<std::string> args = {"--join", LinkBed::HostAddress()};
   const std::string wait = GetParam();
   if (!wait.empty()) {
     args.push_back("--wait");
     args.push_back(wait);
   }
-  auto joiner = x.Run("/usr/sbin/ip", args, {"SDL_AUDIODRIVER=dummy"});
+  auto joiner = x.RunInNamespace({"/usr/sbin/ip", "netns", "exec", bed_->Namespace("c1")},
+                                 std::string(std::getenv("QUINTORA_BIN")) + "/quintora_net", args,
+                                 {"SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(joiner);
   const auto window = x.WaitForWindow(
       [](const std::string& title) { return title.rfind("Quintora online - ", 0) == 0; }, 30000);

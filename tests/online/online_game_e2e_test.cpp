@@ -109,8 +109,8 @@ class Player {
   bool Start(const std::vector<std::string>& environment = {}) {
     std::vector<std::string> env = {"QUINTORA_SCALE=1", "SDL_AUDIODRIVER=dummy"};
     env.insert(env.end(), environment.begin(), environment.end());
-    launcher_ =
-        x_->Run(platform::FindOnPath("ip"), {"netns", "exec", ns_, folder_ + "/launcher"}, env);
+    launcher_ = x_->RunInNamespace({platform::FindOnPath("ip"), "netns", "exec", ns_},
+                                   folder_ + "/launcher", {}, env);
     auto window = x_->WaitForTitle("Quintora", 15000);
     if (!window) return false;
     window_ = *window;
@@ -268,7 +268,7 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
   ASSERT_TRUE(ben.Click(kFirstRowJoinX, kFirstRowJoinY));
   ASSERT_TRUE(
       WaitUntil([&] { return SeatShows(ana.Shot("03_ana_ben_joined"), 1, Bluish); }, 10000));
-  ASSERT_TRUE(SeatShows(ben.Shot("03_ben_in_lobby"), 1, Bluish));
+  ASSERT_TRUE(WaitUntil([&] { return SeatShows(ben.Shot("03_ben_in_lobby"), 1, Bluish); }, 10000));
 
   // Cy types the host's join code and presses Enter.
   const std::string code = netplay::MakeJoinCode(kHostAddress, 27360);
@@ -341,12 +341,17 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
   const auto cy_args = cy.RunningArguments("quintora_net");
   ASSERT_EQ(cy_args.size(), 1u);
   EXPECT_NE(cy_args[0].find("--name Cy --slot 2 --wait 90"), std::string::npos) << cy_args[0];
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   for (auto [player, client] : {std::pair{&ben, *ben_client}, std::pair{&cy, *cy_client}}) {
-    const Screenshot picture = player->ShotOf(client, "09_" + player->name() + "_playing");
-    ASSERT_GT(picture.width, 0);
-    const auto mean = picture.Mean(0, 0, picture.width, picture.height);
-    EXPECT_GT(mean[0] + mean[1] + mean[2], 150) << player->name() << " sees no picture";
+    // The window is black until the first picture has come and been decoded.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const Screenshot picture = player->ShotOf(client, "09_" + player->name() + "_playing");
+          if (picture.width == 0) return false;
+          const auto mean = picture.Mean(0, 0, picture.width, picture.height);
+          return mean[0] + mean[1] + mean[2] > 150;
+        },
+        10000))
+        << player->name() << " sees no picture";
   }
 
   // 6. Dee tries to join the running game by address: refused "in game", she watches at once.
@@ -354,7 +359,10 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
   ASSERT_TRUE(dee.Click(555, 390));
   ASSERT_TRUE(dee.Type(std::string(kHostAddress) + ":0"));
   ASSERT_TRUE(dee.Key("Return"));
-  EXPECT_GT(Count(dee.Shot("10_dee_refused_address"), 286, 405, 400, 22, DarkRed), 100);
+  // A busy computer's launcher can be some frames behind the keys it was sent.
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Count(dee.Shot("10_dee_refused_address"), 286, 405, 400, 22, DarkRed) > 100; },
+      10000));
   ASSERT_TRUE(dee.Click(555, 390));  // Enter left the field
   ASSERT_TRUE(dee.Key("ctrl+a"));
   ASSERT_TRUE(dee.Type(kHostAddress));
@@ -386,7 +394,9 @@ TEST(OnlineGame, HostAndTwoJoinersPlayAcrossTheNetworkAndALateJoinerWatches) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   EXPECT_NE(ana.GameLog().find("exit 3"), std::string::npos);
-  EXPECT_GT(Count(ana.Shot("13_ana_back_with_notice"), 286, 30, 620, 26, DarkRed), 200);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Count(ana.Shot("13_ana_back_with_notice"), 286, 30, 620, 26, DarkRed) > 200; },
+      10000));
   for (Player* joiner : {&ben, &cy, &dee}) {
     // A client that ended with 0 leaves no notice.
     EXPECT_LT(Count(joiner->Shot("13_" + joiner->name() + "_back"), 286, 30, 620, 26, DarkRed), 50)

@@ -491,8 +491,8 @@ TEST_F(QuintoraNet, UnknownHostFailsAtOnceDespiteWait) {
   if (!probe || probe->Wait(10000) != 0) GTEST_SKIP() << "unshare -n does not work here";
   // Inside a fresh network namespace the name look-up fails at once and stays on this machine.
   auto joiner =
-      x_->Run("/usr/bin/unshare", {"-n", Program(), "--join", "nowhere.invalid", "--wait", "30"},
-              {"SDL_AUDIODRIVER=dummy"});
+      x_->RunInNamespace({"/usr/bin/unshare", "-n", "-m"}, Program(),
+                         {"--join", "nowhere.invalid", "--wait", "30"}, {"SDL_AUDIODRIVER=dummy"});
   DismissBox();
   EXPECT_EQ(joiner->Wait(kEndMs), 1);
   EXPECT_TRUE(HasLines(joiner->Stderr(), "could not find nowhere.invalid\n")) << joiner->Stderr();

@@ -1,7 +1,7 @@
-// Real windowed programs on a virtual X display of the test's own: Xvfb started with
-// -displayfd, programs in process groups of their own with stderr kept, windows found by
-// title, closed as a user would (WM_DELETE_WINDOW), keys pressed and screenshots taken.
-// Every child ends with the test process, however that ends.
+// Real windowed programs on a virtual X display of the test's own: Xvfb on a display number no
+// other server holds, programs in process groups of their own with stderr kept (also in other
+// network namespaces), windows found by title, closed as a user would (WM_DELETE_WINDOW), keys
+// pressed and screenshots taken. Every child ends with the test process, however that ends.
 #pragma once
 
 #include <condition_variable>
@@ -84,6 +84,14 @@ class XSession {
   std::unique_ptr<TestProgram> Run(const std::string& program,
                                    const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& environment = {});
+  // Run, inside the network namespace that the command enter (program first) starts it in, with
+  // a mount namespace of its own too (ip netns exec NAME, unshare -n -m): there the program
+  // reaches the display through a link to its socket file, so another X server that takes over
+  // /tmp/.X11-unix/X<n> meanwhile cannot take its windows. As root.
+  std::unique_ptr<TestProgram> RunInNamespace(const std::vector<std::string>& enter,
+                                              const std::string& program,
+                                              const std::vector<std::string>& arguments,
+                                              const std::vector<std::string>& environment = {});
   // The windows shown on the screen; one that is made but not mapped yet does not count.
   std::vector<XWindow> Windows();
   bool Shown(const XWindow& window);
@@ -106,12 +114,15 @@ class XSession {
   std::optional<Screenshot> Shoot(const XWindow& window, const std::string& png_path);
 
  private:
+  // Xvfb on display :number; false (with why_not) when it did not come up there.
+  bool StartServer(const std::string& xvfb, int number, std::string* why_not);
   // Runs a helper tool to its end; its stdout when it succeeded.
   std::optional<std::string> Tool(const std::vector<std::string>& command);
 
   ScratchFolder scratch_;
   std::unique_ptr<platform::ChildProcess> xvfb_;
   std::string display_;
+  std::string socket_folder_;  // holds the link to the display's socket file
   ::_XDisplay* connection_ = nullptr;
   int runs_ = 0;
 };

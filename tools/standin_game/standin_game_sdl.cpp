@@ -148,6 +148,13 @@ int main(int argc, char** argv) {
                                   kWidth, kHeight);
     }
   }
+  // Tests look for the window on the X display they gave: say why it is not there. SDL falls
+  // back to another video driver by itself when the display cannot be reached.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (std::getenv("DISPLAY") && (!texture || !driver || std::string(driver) != "x11")) {
+    Log(folder, std::string("no window on the display: driver ") + (driver ? driver : "none") +
+                    ", " + SDL_GetError());
+  }
 
   const int64_t start = platform::MonotonicNanos();
   std::vector<uint8_t> picture(kWidth * kHeight * 4);
