@@ -12,7 +12,7 @@ constexpr int64_t kCongestedBusyPerMille = 250;    // of a window spent waiting 
 constexpr uint32_t kLinkSharePerMille = 950;       // of what the link carried, the rest is slack
 constexpr uint32_t kProbePerMille = 1050;          // growth per window while the link keeps up
 constexpr int64_t kMostNetworkQueueNs = 30000000;  // data in flight beyond one round trip
-constexpr uint64_t kLeastInFlight = 32768;         // never stalls a link it has not measured
+constexpr uint64_t kLeastInFlight = 16384;         // a few packets, whatever the estimate
 
 // Not thread-safe: fed by the client's sender thread. Times are monotonic nanoseconds.
 class LinkRate {

@@ -100,6 +100,10 @@ TEST(LinkRate, ReportsWhatTheLinkCarriedOnceItWasTheBottleneck) {
   EXPECT_EQ(fed.rate.BytesPerSecond(), 0u);
   fed.Run({2000, 2000000, kSound, 500});
   EXPECT_NEAR(static_cast<double>(fed.rate.BytesPerSecond()), 250000.0, 2500.0);
+  // In flight on this 2 Mbit/s link: a round trip of 45 ms and a little more, not a fixed
+  // amount that would queue 130 ms of it in the network.
+  EXPECT_LE(fed.rate.InFlightAllowance(45000000), 250000u / 10);
+  EXPECT_GE(fed.rate.InFlightAllowance(45000000), 250000u * 45 / 1000);
 }
 
 }  // namespace
