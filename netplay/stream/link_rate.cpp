@@ -33,10 +33,15 @@ void LinkRate::Sample(int64_t now, uint64_t delivered, uint64_t sound, int64_t b
   if (congested) {
     carried_ = measured;
     const uint64_t usable = measured * kLinkSharePerMille / 1000;
-    video = usable > sound_rate ? (usable - sound_rate) * 8 : 0;
+    video = usable > sound_rate ? (usable - sound_rate) * 8 * kPictureSharePerMille / 1000 : 0;
+    line_video_ = static_cast<uint32_t>(std::clamp<uint64_t>(video, kLeastBitRate, ceiling_));
+    congested_at_ = now;
     video = std::min<uint64_t>(video, video_);
   } else {
     video = uint64_t{video_} * kProbePerMille / 1000;
+    if (carried_ != 0 && now - congested_at_ < kLinkBeliefNs) {
+      video = std::min<uint64_t>(video, std::max(line_video_, video_));
+    }
   }
   video_ = static_cast<uint32_t>(std::clamp<uint64_t>(video, kLeastBitRate, ceiling_));
 }
