@@ -34,7 +34,10 @@ void LinkRate::Sample(int64_t now, uint64_t delivered, uint64_t sound, int64_t b
     carried_ = measured;
     const uint64_t usable = measured * kLinkSharePerMille / 1000;
     video = usable > sound_rate ? (usable - sound_rate) * 8 * kPictureSharePerMille / 1000 : 0;
-    line_video_ = static_cast<uint32_t>(std::clamp<uint64_t>(video, kLeastBitRate, ceiling_));
+    // The best of the recent measurements: one window that carried less than the link can
+    // (the sender stalled, a burst of loss) must not hold the rate down for the whole time.
+    const auto line = static_cast<uint32_t>(std::clamp<uint64_t>(video, kLeastBitRate, ceiling_));
+    line_video_ = now - congested_at_ < kLinkBeliefNs ? std::max(line_video_, line) : line;
     congested_at_ = now;
     video = std::min<uint64_t>(video, video_);
   } else {

@@ -16,8 +16,8 @@ constexpr uint32_t kPictureSharePerMille = 900;
 constexpr uint32_t kProbePerMille = 1050;          // growth per window while the link keeps up
 constexpr int64_t kMostNetworkQueueNs = 30000000;  // data in flight beyond one round trip
 constexpr uint64_t kLeastInFlight = 16384;         // a few packets, whatever the estimate
-// A link measured as the bottleneck is believed this long: the probe climbs back to the rate
-// it carried, not past it, so that it does not fill the link's queue every few seconds.
+// A link measured as the bottleneck is believed this long: the probe climbs back to the best
+// rate it carried, not past it, so that it does not fill the link's queue every few seconds.
 constexpr int64_t kLinkBeliefNs = 10000000000;
 
 // Not thread-safe: fed by the client's sender thread. Times are monotonic nanoseconds.
@@ -43,7 +43,7 @@ class LinkRate {
   uint32_t video_;
   uint64_t carried_ = 0;
   uint64_t last_carried_ = 0;
-  uint32_t line_video_ = 0;  // what the last congested window left for pictures
+  uint32_t line_video_ = 0;  // the most the recent congested windows left for pictures
   int64_t congested_at_ = 0;
   bool last_congested_ = true;  // the first window has no calm one before it
   bool started_ = false;

@@ -65,6 +65,11 @@ TEST(LinkRate, FollowsWhatACongestedLinkCarriesAndProbesUpWhenItKeepsUp) {
        {{2000, 3000000, kSound, 600}, {9500, 3000000, kSound, 0}},
        1160000,
        1210000},
+      // Not to the 1.01 Mbit/s of a second window that carried less.
+      {"it climbs back to the best of what the link carried",
+       {{2000, 3000000, kSound, 600}, {1000, 2800000, kSound, 600}, {3000, 3000000, kSound, 0}},
+       1160000,
+       1210000},
       // From 1.18 Mbit/s, six windows at 5% each.
       {"then it rises step by step while the link keeps up",
        {{2000, 3000000, kSound, 600}, {12500, 3000000, kSound, 0}},
@@ -114,20 +119,25 @@ TEST(LinkRate, ReportsWhatTheLinkCarriedOnceItWasTheBottleneck) {
 // A 2 Mbit/s line with compressed sound, the sender closed in a loop with it: pictures go out
 // at the rate the estimate gives, a keyframe every 4 s brings 0.2 s of pictures more at once,
 // and what the line cannot take waits (the sender is busy while anything waits). Pictures
-// should fill most of the line, and the wait should stay short: a rate that probes past what
-// the line carried, or leaves the encoder no room over its mean, keeps a queue of pictures.
+// should fill most of the line, and the wait should stay short: a rate that leaves the encoder
+// no room over its mean keeps a queue of pictures, and one that probes past what the line
+// carried adds to it.
 TEST(LinkRate, KeepsASlowLineFullOfPicturesWithoutAQueue) {
   constexpr uint64_t kLine = 250000;  // bytes per second
   constexpr uint64_t kOpus = 12000;
   constexpr int64_t kStep = 10000000;
   LinkRate rate{kStreamBitRate};
   int64_t now = 0, busy = 0;
-  uint64_t delivered = 0, sound = 0, waiting = 0, picture_bits = 0;
+  uint64_t delivered = 0, sound = 0, waiting = 0, picture_bits = 0, keyframe_ms = 0;
   std::vector<int64_t> waits_ms;
   for (int step = 0; step < 3000; ++step) {
     rate.Sample(now, delivered, sound, busy);
     waiting += (rate.VideoBitRate() / 8 + kOpus) / 100;
-    if (step % 400 == 0) waiting += rate.VideoBitRate() / 8 / 5;
+    if (step % 400 == 0) {
+      const uint64_t keyframe = rate.VideoBitRate() / 8 / 5;
+      waiting += keyframe;
+      if (step >= 1000) keyframe_ms = std::max(keyframe_ms, keyframe * 1000 / kLine);
+    }
     const uint64_t carried = std::min(waiting, kLine / 100);
     waiting -= carried;
     delivered += carried;
@@ -140,7 +150,10 @@ TEST(LinkRate, KeepsASlowLineFullOfPicturesWithoutAQueue) {
     }
   }
   std::sort(waits_ms.begin(), waits_ms.end());
-  EXPECT_LE(waits_ms[waits_ms.size() * 9 / 10], 100) << "p90 of the wait in ms";
+  // A keyframe alone takes 160 ms of this line; it drains before the next one, and nothing
+  // queues on top of it.
+  EXPECT_LE(waits_ms[waits_ms.size() * 9 / 10], 120) << "p90 of the wait in ms";
+  EXPECT_LE(static_cast<uint64_t>(waits_ms.back()), keyframe_ms + 15) << "longest wait in ms";
   const uint64_t room = (kLine - kOpus) * 8;
   EXPECT_GE(picture_bits / 20, room * 7 / 10) << "mean picture bit rate";
 }
