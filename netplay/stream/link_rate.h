@@ -2,6 +2,8 @@
 // while the connection was the bottleneck, probed upwards while it was not.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace netplay {
@@ -16,8 +18,8 @@ constexpr uint32_t kPictureSharePerMille = 900;
 constexpr uint32_t kProbePerMille = 1050;          // growth per window while the link keeps up
 constexpr int64_t kMostNetworkQueueNs = 30000000;  // data in flight beyond one round trip
 constexpr uint64_t kLeastInFlight = 16384;         // a few packets, whatever the estimate
-// A link measured as the bottleneck is believed this long: the probe climbs back to the best
-// rate it carried, not past it, so that it does not fill the link's queue every few seconds.
+// A link measured as the bottleneck is believed this long: the probe climbs back to the rate
+// it carried, not past it, so that it does not fill the link's queue every few seconds.
 constexpr int64_t kLinkBeliefNs = 10000000000;
 
 // Not thread-safe: fed by the client's sender thread. Times are monotonic nanoseconds.
@@ -43,7 +45,9 @@ class LinkRate {
   uint32_t video_;
   uint64_t carried_ = 0;
   uint64_t last_carried_ = 0;
-  uint32_t line_video_ = 0;  // the most the recent congested windows left for pictures
+  std::array<uint32_t, 3> lines_{};  // what the last congested windows left for pictures
+  size_t next_line_ = 0;
+  uint32_t line_video_ = 0;  // their median
   int64_t congested_at_ = 0;
   bool last_congested_ = true;  // the first window has no calm one before it
   bool started_ = false;

@@ -65,9 +65,14 @@ TEST(LinkRate, FollowsWhatACongestedLinkCarriesAndProbesUpWhenItKeepsUp) {
        {{2000, 3000000, kSound, 600}, {9500, 3000000, kSound, 0}},
        1160000,
        1210000},
-      // Not to the 1.01 Mbit/s of a second window that carried less.
-      {"it climbs back to the best of what the link carried",
-       {{2000, 3000000, kSound, 600}, {1000, 2800000, kSound, 600}, {3000, 3000000, kSound, 0}},
+      // Not to the 1.01 Mbit/s of one window that carried less...
+      {"one window that carried less does not hold it down",
+       {{2000, 3000000, kSound, 600}, {500, 2800000, kSound, 600}, {3000, 3000000, kSound, 0}},
+       1160000,
+       1210000},
+      // ...nor to the 1.70 Mbit/s of one that counted more than the link carries.
+      {"one window that counted more does not lift it",
+       {{2000, 3000000, kSound, 600}, {500, 3600000, kSound, 600}, {3000, 3000000, kSound, 0}},
        1160000,
        1210000},
       // From 1.18 Mbit/s, six windows at 5% each.
