@@ -33,8 +33,7 @@ void LinkRate::Sample(int64_t now, uint64_t delivered, uint64_t sound, int64_t b
   uint64_t video;
   if (congested) {
     carried_ = measured;
-    const uint64_t usable = measured * kLinkSharePerMille / 1000;
-    video = usable > sound_rate ? (usable - sound_rate) * 8 * kPictureSharePerMille / 1000 : 0;
+    video = measured > sound_rate ? (measured - sound_rate) * 8 * kPictureSharePerMille / 1000 : 0;
     // The median of the last three measurements: one window that carried less than the link
     // can (the sender stalled) must not hold the rate down, nor one that counted a burst of
     // late acknowledgements lift it past the link.

@@ -11,10 +11,10 @@ namespace netplay {
 constexpr uint32_t kLeastBitRate = 250000;       // below this a picture is hard to recognise
 constexpr int64_t kLinkWindowNs = 500000000;     // one measurement
 constexpr int64_t kCongestedBusyPerMille = 250;  // of a window spent waiting for the connection
-constexpr uint32_t kLinkSharePerMille = 950;     // of what the link carried, the rest is slack
-// Of that share less the sound, for pictures: the encoder's output runs above its mean rate
-// for a while after each keyframe, and a link filled to the brim keeps that as a queue.
-constexpr uint32_t kPictureSharePerMille = 900;
+// Of what a congested link carried beside the sound, for pictures; the rest is slack for them
+// alone (the sound's rate is steady): the encoder's output runs above its mean rate for a
+// while after each keyframe, and a link filled to the brim keeps that as a queue.
+constexpr uint32_t kPictureSharePerMille = 850;
 constexpr uint32_t kProbePerMille = 1050;          // growth per window while the link keeps up
 constexpr int64_t kMostNetworkQueueNs = 30000000;  // data in flight beyond one round trip
 constexpr uint64_t kLeastInFlight = 16384;         // a few packets, whatever the estimate

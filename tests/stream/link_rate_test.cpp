@@ -47,8 +47,8 @@ TEST(LinkRate, FollowsWhatACongestedLinkCarriesAndProbesUpWhenItKeepsUp) {
        {{3000, 2000000, kSound, 0}},
        kStreamBitRate,
        kStreamBitRate},
-      // 90% of (95% of 3 Mbit/s minus the sound).
-      {"a congested 3 Mbit/s link", {{2000, 3000000, kSound, 600}}, 1160000, 1210000},
+      // 85% of what 3 Mbit/s carries beside the sound.
+      {"a congested 3 Mbit/s link", {{2000, 3000000, kSound, 600}}, 1220000, 1270000},
       {"a link that barely carries the sound gets the least rate",
        {{2000, 1600000, kSound, 900}},
        kLeastBitRate,
@@ -63,23 +63,23 @@ TEST(LinkRate, FollowsWhatACongestedLinkCarriesAndProbesUpWhenItKeepsUp) {
        kStreamBitRate},
       {"for 10 s it does not probe past what the link carried",
        {{2000, 3000000, kSound, 600}, {9500, 3000000, kSound, 0}},
-       1160000,
-       1210000},
-      // Not to the 1.01 Mbit/s of one window that carried less...
+       1220000,
+       1270000},
+      // Not to the 1.07 Mbit/s of one window that carried less...
       {"one window that carried less does not hold it down",
        {{2000, 3000000, kSound, 600}, {500, 2800000, kSound, 600}, {3000, 3000000, kSound, 0}},
-       1160000,
-       1210000},
-      // ...nor to the 1.70 Mbit/s of one that counted more than the link carries.
+       1220000,
+       1270000},
+      // ...nor to the 1.75 Mbit/s of one that counted more than the link carries.
       {"one window that counted more does not lift it",
        {{2000, 3000000, kSound, 600}, {500, 3600000, kSound, 600}, {3000, 3000000, kSound, 0}},
-       1160000,
-       1210000},
-      // From 1.18 Mbit/s, six windows at 5% each.
+       1220000,
+       1270000},
+      // From 1.24 Mbit/s, six windows at 5% each.
       {"then it rises step by step while the link keeps up",
        {{2000, 3000000, kSound, 600}, {12500, 3000000, kSound, 0}},
-       1540000,
-       1630000},
+       1620000,
+       1720000},
       {"and reaches the ceiling again",
        {{2000, 3000000, kSound, 600}, {25000, 3000000, kSound, 0}},
        kStreamBitRate,
@@ -88,8 +88,8 @@ TEST(LinkRate, FollowsWhatACongestedLinkCarriesAndProbesUpWhenItKeepsUp) {
       // stalled for a while) cuts only to what 2 Mbit/s leaves for pictures...
       {"a hiccup of the line",
        {{2000, 2000000, kSound, 0}, {500, 1000000, kSound, 800}},
-       310000,
-       345000},
+       375000,
+       410000},
       // ...a second congested window cuts to what the line carries.
       {"a line that stays slow",
        {{2000, 2000000, kSound, 0}, {1000, 1700000, kSound, 800}},
@@ -97,8 +97,8 @@ TEST(LinkRate, FollowsWhatACongestedLinkCarriesAndProbesUpWhenItKeepsUp) {
        kLeastBitRate},
       {"a congested link never raises the rate",
        {{2000, 3000000, kSound, 600}, {2000, 6000000, kSound, 600}},
-       1160000,
-       1210000},
+       1220000,
+       1270000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
