@@ -1,6 +1,7 @@
 #include "netplay/stream/link_rate.h"
 
 #include <algorithm>
+#include <array>
 
 namespace netplay {
 
@@ -32,11 +33,24 @@ void LinkRate::Sample(int64_t now, uint64_t delivered, uint64_t sound, int64_t b
   uint64_t video;
   if (congested) {
     carried_ = measured;
-    const uint64_t usable = measured * kLinkSharePerMille / 1000;
-    video = usable > sound_rate ? (usable - sound_rate) * 8 : 0;
+    video = measured > sound_rate ? (measured - sound_rate) * 8 * kPictureSharePerMille / 1000 : 0;
+    // The median of the last three measurements: one window that carried less than the link
+    // can (the sender stalled) must not hold the rate down, nor one that counted a burst of
+    // late acknowledgements lift it past the link.
+    const auto line = static_cast<uint32_t>(std::clamp<uint64_t>(video, kLeastBitRate, ceiling_));
+    if (line_video_ == 0 || now - congested_at_ >= kLinkBeliefNs) lines_.fill(line);
+    lines_[next_line_] = line;
+    next_line_ = (next_line_ + 1) % lines_.size();
+    std::array<uint32_t, 3> sorted = lines_;
+    std::sort(sorted.begin(), sorted.end());
+    line_video_ = sorted[1];
+    congested_at_ = now;
     video = std::min<uint64_t>(video, video_);
   } else {
     video = uint64_t{video_} * kProbePerMille / 1000;
+    if (carried_ != 0 && now - congested_at_ < kLinkBeliefNs) {
+      video = std::min<uint64_t>(video, std::max(line_video_, video_));
+    }
   }
   video_ = static_cast<uint32_t>(std::clamp<uint64_t>(video, kLeastBitRate, ceiling_));
 }
