@@ -25,8 +25,10 @@ constexpr int kUnsentLimitBytes = 16384;
 // A blocked send looks at the connection this often: one that leaves what was sent
 // unacknowledged for kDeadLinkNs is dead and its seat is freed (keep-alive alone would wait for
 // hours while our data sits unacknowledged); one that is alive but reads nothing keeps its seat
-// and resumes at a keyframe. Sends go in pieces that a slow link takes well within the time.
-constexpr int kSendLookMs = 1000;
+// and resumes at a keyframe, and its link rate falls within about a second, before it costs
+// the clients that read their shared stream. Sends go in pieces, so a slow link still makes
+// progress between looks.
+constexpr int kSendLookMs = 250;
 constexpr size_t kSendPiece = 16384;
 constexpr std::chrono::milliseconds kInFlightPoll{2};
 
