@@ -172,7 +172,7 @@ void Launcher::OnlineFrameWork() {
                                                 online.mapped_address);
   }
 
-  if (settings.page == PageJoinOnline && !online.InLobby()) join_page_.RunSearches(*this);
+  if (settings.page == kPageJoinOnline && !online.InLobby()) join_page_.RunSearches(*this);
 }
 
 }  // namespace launcher
