@@ -11,7 +11,7 @@ size_t Walk(const reach::BencodeValue& v) {
   size_t n = v.text.size();
   for (const auto& item : v.list) n += Walk(item);
   for (const auto& entry : v.dict) n += entry.key.size() + Walk(entry.value);
-  if (v.kind == reach::BencodeKind::dict) n += reach::DictString(v.dict, "t").size();
+  if (v.kind == reach::BencodeKind::kDict) n += reach::DictString(v.dict, "t").size();
   return n;
 }
 

@@ -187,7 +187,7 @@ void Launcher::OnlineFrameWork() {
         reach::StartLeaseRenewer(*online.router_result, online.mapped_port, online.mapped_address);
   }
 
-  if (settings.page == PageJoinOnline && !online.InLobby()) join_page_.RunSearches(*this);
+  if (settings.page == kPageJoinOnline && !online.InLobby()) join_page_.RunSearches(*this);
 }
 
 }  // namespace launcher

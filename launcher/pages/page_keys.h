@@ -5,7 +5,7 @@
 
 namespace launcher {
 
-enum Page : int { PagePlay = 0, PageHostOnline = 1, PageJoinOnline = 2, PageSettings = 3 };
+enum Page : int { kPagePlay = 0, kPageHostOnline = 1, kPageJoinOnline = 2, kPageSettings = 3 };
 inline constexpr int kPageCount = 4;
 
 // step: +1 per press of RB or Ctrl+PgDn, -1 per LB or Ctrl+PgUp, summed over one frame.

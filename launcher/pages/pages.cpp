@@ -209,14 +209,14 @@ void Launcher::DrawContent() {
 
 void Launcher::DrawPage() {
   switch (settings.page) {
-    case PagePlay:
+    case kPagePlay:
       DrawPlayPage(*this);
       break;
-    case PageHostOnline:
-    case PageJoinOnline:
+    case kPageHostOnline:
+    case kPageJoinOnline:
       if (online.InLobby()) {
         lobby_screen_.Draw(*this);
-      } else if (settings.page == PageHostOnline) {
+      } else if (settings.page == kPageHostOnline) {
         DrawHostPage(*this);
       } else {
         join_page_.Draw(*this);

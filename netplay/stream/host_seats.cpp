@@ -25,23 +25,25 @@ constexpr int kUnsentLimitBytes = 16384;
 // A blocked send looks at the connection this often: one that leaves what was sent
 // unacknowledged for kDeadLinkNs is dead and its seat is freed (keep-alive alone would wait for
 // hours while our data sits unacknowledged); one that is alive but reads nothing keeps its seat
-// and resumes at a keyframe. Sends go in pieces that a slow link takes well within the time.
-constexpr int kSendLookMs = 1000;
+// and resumes at a keyframe, and its link rate falls within about a second, before it costs
+// the clients that read their shared stream. Sends go in pieces, so a slow link still makes
+// progress between looks.
+constexpr int kSendLookMs = 250;
 constexpr size_t kSendPiece = 16384;
 constexpr std::chrono::milliseconds kInFlightPoll{2};
 
 // Sends all bytes, going on after a send time-out while the client is alive but not reading.
-bool SendWhole(platform::Socket& socket, const uint8_t* data, size_t size, WireWatch* watch) {
+// look(bytes of them sent so far, whether this try sent any) runs after every try; false ends
+// the send.
+template <typename Look>
+bool SendWhole(platform::Socket& socket, const uint8_t* data, size_t size, const Look& look) {
   using Status = platform::Socket::SendStatus;
   size_t done = 0;
   while (done < size) {
     size_t sent = 0;
     const Status status = socket.SendSome(data + done, std::min(size - done, kSendPiece), &sent);
     done += sent;
-    if (status == Status::kFailed) return false;
-    const int64_t now = platform::MonotonicNanos();
-    watch->Look(now, socket.UnacknowledgedBytes(), sent != 0);
-    if (watch->Dead(now)) return false;
+    if (status == Status::kFailed || !look(done, sent != 0)) return false;
   }
   return true;
 }
@@ -326,10 +328,19 @@ void HostSeats::SendLoop(Peer& peer) {
   uint64_t handed = 0, sound = 0;
   int64_t busy = 0;
   int64_t least_round_trip_ns = std::numeric_limits<int64_t>::max();
-  // What the OS still holds of what it was handed, split into unsent and unacknowledged.
-  auto held = [&](uint64_t* on_the_wire) {
+  // What the OS still holds of the total it was handed, split into unsent and unacknowledged.
+  auto held = [&](uint64_t total, uint64_t* on_the_wire) {
     *on_the_wire = peer.socket.UnacknowledgedBytes().value_or(0);
-    return std::min(handed, *on_the_wire + peer.socket.UnsentBytes().value_or(0));
+    return std::min(total, *on_the_wire + peer.socket.UnsentBytes().value_or(0));
+  };
+  // The link is sampled during a send too: where the OS does not tell what it holds, it takes
+  // megabytes for a client that reads nothing at once and then blocks, and a rate measured only
+  // between messages would stay at what it swallowed, above the clients that do read.
+  auto measure = [&](int64_t now, uint64_t more_handed, uint64_t more_sound, int64_t more_busy) {
+    const uint64_t total = handed + more_handed;
+    uint64_t on_the_wire = 0;
+    link.Sample(now, total - held(total, &on_the_wire), sound + more_sound, busy + more_busy);
+    peer.video_bit_rate = link.VideoBitRate();
   };
   for (;;) {
     {
@@ -345,7 +356,7 @@ void HostSeats::SendLoop(Peer& peer) {
     const uint64_t allowance = link.InFlightAllowance(least_round_trip_ns);
     const int64_t wait_start = platform::MonotonicNanos();
     uint64_t on_the_wire = 0;
-    while (allowance != 0 && held(&on_the_wire) > allowance) {
+    while (allowance != 0 && held(handed, &on_the_wire) > allowance) {
       const int64_t now = platform::MonotonicNanos();
       watch.Look(now, peer.socket.UnacknowledgedBytes(), false);
       if (watch.Dead(now)) {
@@ -364,7 +375,15 @@ void HostSeats::SendLoop(Peer& peer) {
       wish = peer.queue.TakeKeyframeWish();
     }
     if (wish) streams_[peer.stream].WantKeyframe(false);
-    if (next && !SendWhole(peer.socket, next->data(), next->size(), &watch)) {
+    const bool is_sound = kind == OutgoingKind::kSound;
+    const auto look = [&](size_t done, bool sent) {
+      const int64_t now = platform::MonotonicNanos();
+      watch.Look(now, peer.socket.UnacknowledgedBytes(), sent);
+      if (watch.Dead(now)) return false;
+      measure(now, done, is_sound ? done : 0, now - wait_start);
+      return true;
+    };
+    if (next && !SendWhole(peer.socket, next->data(), next->size(), look)) {
       peer.socket.Shutdown();
       return;
     }
@@ -372,13 +391,12 @@ void HostSeats::SendLoop(Peer& peer) {
     busy += now - wait_start;
     if (next) {
       handed += next->size();
-      if (kind == OutgoingKind::kSound) sound += next->size();
+      if (is_sound) sound += next->size();
     }
     if (const auto round_trip = peer.socket.RoundTripMicros(); round_trip && *round_trip > 0) {
       least_round_trip_ns = std::min(least_round_trip_ns, *round_trip * 1000);
     }
-    link.Sample(now, handed - held(&on_the_wire), sound, busy);
-    peer.video_bit_rate = link.VideoBitRate();
+    measure(now, 0, 0, 0);
   }
 }
 

@@ -37,7 +37,7 @@ bool ParseString(std::string_view input, size_t* cursor, BencodeValue* value) {
     length = length * 10 + static_cast<size_t>(input[i] - '0');
     if (length > left) return false;  // also keeps the sum from overflowing
   }
-  value->kind = BencodeKind::string;
+  value->kind = BencodeKind::kString;
   value->text.assign(input.substr(colon + 1, length));
   *cursor = colon + 1 + length;
   return true;
@@ -52,18 +52,18 @@ bool ParseBencode(std::string_view input, size_t* cursor, BencodeValue* value, i
   if (c == 'i') {
     const size_t end = input.find('e', *cursor);
     if (end == std::string_view::npos) return false;
-    value->kind = BencodeKind::integer;
+    value->kind = BencodeKind::kInteger;
     value->integer = ReadInteger(input, *cursor + 1, end);
     *cursor = end + 1;
     return true;
   }
   if (c != 'l' && c != 'd') return false;
-  value->kind = c == 'l' ? BencodeKind::list : BencodeKind::dict;
+  value->kind = c == 'l' ? BencodeKind::kList : BencodeKind::kDict;
   ++*cursor;
   while (*cursor < input.size() && input[*cursor] != 'e') {
-    if (value->kind == BencodeKind::dict) {
+    if (value->kind == BencodeKind::kDict) {
       BencodeValue key;
-      if (!ParseBencode(input, cursor, &key, depth + 1) || key.kind != BencodeKind::string) {
+      if (!ParseBencode(input, cursor, &key, depth + 1) || key.kind != BencodeKind::kString) {
         return false;
       }
       value->dict.push_back({std::move(key.text), BencodeValue{}});
@@ -87,7 +87,7 @@ const BencodeValue* DictFind(const BencodeDict& dict, std::string_view key) {
 
 std::string DictString(const BencodeDict& dict, std::string_view key) {
   const BencodeValue* v = DictFind(dict, key);
-  return v && v->kind == BencodeKind::string ? v->text : std::string();
+  return v && v->kind == BencodeKind::kString ? v->text : std::string();
 }
 
 }  // namespace reach

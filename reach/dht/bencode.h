@@ -9,12 +9,12 @@
 
 namespace reach {
 
-enum class BencodeKind { integer, string, list, dict };
+enum class BencodeKind { kInteger, kString, kList, kDict };
 
 struct BencodeEntry;
 
 struct BencodeValue {
-  BencodeKind kind = BencodeKind::string;
+  BencodeKind kind = BencodeKind::kString;
   int64_t integer = 0;
   std::string text;  // any bytes, NUL included
   std::vector<BencodeValue> list;

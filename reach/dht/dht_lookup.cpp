@@ -47,9 +47,9 @@ class NodeList {
   size_t size() const { return nodes_.size(); }
   // Closest to the target first, the nodes without an id last; equals in the order they came.
   const std::vector<size_t>& order() const { return order_; }
-  bool any_fresh() const { return Count(NodeState::fresh) != 0; }
-  int queried_with_id() const { return with_id_[Slot(NodeState::queried)]; }
-  int queried_without_id() const { return without_id_[Slot(NodeState::queried)]; }
+  bool any_fresh() const { return Count(NodeState::kFresh) != 0; }
+  int queried_with_id() const { return with_id_[Slot(NodeState::kQueried)]; }
+  int queried_without_id() const { return without_id_[Slot(NodeState::kQueried)]; }
 
   void Add(uint32_t address, uint16_t port, std::string id) {
     if (!PassesAddressFilter(address, port) || nodes_.size() > kMaxNodes) return;
@@ -58,12 +58,12 @@ class NodeList {
     node.id = std::move(id);
     node.address = platform::SocketAddress::FromIpv4(address, port);
     nodes_.push_back(std::move(node));
-    ++Counts(nodes_.back())[Slot(NodeState::fresh)];
+    ++Counts(nodes_.back())[Slot(NodeState::kFresh)];
     Place(nodes_.size() - 1);
   }
 
   void MarkQueried(size_t index, int64_t now) {
-    SetState(index, NodeState::queried);
+    SetState(index, NodeState::kQueried);
     nodes_[index].queried_at = now;
     sent_.push_back(index);
   }
@@ -72,9 +72,9 @@ class NodeList {
   void Expire(int64_t now) {
     while (!sent_.empty()) {
       const DhtNode& n = nodes_[sent_.front()];
-      if (n.state == NodeState::queried) {
+      if (n.state == NodeState::kQueried) {
         if (now - n.queried_at <= kQueryTimeoutNs) return;  // and so are all sent after it
-        SetState(sent_.front(), NodeState::failed);
+        SetState(sent_.front(), NodeState::kFailed);
       }
       sent_.pop_front();
     }
@@ -83,7 +83,7 @@ class NodeList {
   // An empty id leaves the one the node was listed with.
   void MarkAnswered(size_t index, std::string id, std::string token) {
     DhtNode& n = nodes_[index];
-    SetState(index, NodeState::answered);
+    SetState(index, NodeState::kAnswered);
     n.token = std::move(token);
     if (id.empty() || id == n.id) return;
     order_.erase(Position(index));
@@ -213,7 +213,7 @@ class Lookup {
     for (size_t i : list_.order()) {
       if (candidates.size() == static_cast<size_t>(kClosest)) break;
       const DhtNode& n = list_[i];
-      if (n.state == NodeState::answered && HasId(n) && !n.token.empty()) {
+      if (n.state == NodeState::kAnswered && HasId(n) && !n.token.empty()) {
         candidates.push_back(&n);
       }
     }
@@ -250,9 +250,9 @@ class Lookup {
         closest.beyond = true;
         break;
       }
-      if (n.state == NodeState::answered) {
+      if (n.state == NodeState::kAnswered) {
         ++closest.answered;
-      } else if (n.state == NodeState::fresh || n.state == NodeState::queried) {
+      } else if (n.state == NodeState::kFresh || n.state == NodeState::kQueried) {
         closest.pending = true;
       }
     }
@@ -270,7 +270,7 @@ class Lookup {
     std::vector<size_t> chosen;
     for (size_t i : list_.order()) {
       if (static_cast<int>(chosen.size()) >= room) break;
-      if (list_[i].state == NodeState::fresh) chosen.push_back(i);
+      if (list_[i].state == NodeState::kFresh) chosen.push_back(i);
     }
     return chosen;
   }
@@ -297,7 +297,7 @@ class Lookup {
                          static_cast<uint8_t>(response.transaction_id[1]);
     if (index >= list_.size()) return;
     const DhtNode& node = list_[index];
-    if (from.Ipv4() != node.address.Ipv4() || node.state == NodeState::answered) return;
+    if (from.Ipv4() != node.address.Ipv4() || node.state == NodeState::kAnswered) return;
 
     list_.MarkAnswered(index, std::move(response.id), std::move(response.token));
     ++result_.responded;

@@ -11,12 +11,12 @@
 
 namespace reach {
 
-enum class NodeState { fresh, queried, answered, failed };
+enum class NodeState { kFresh, kQueried, kAnswered, kFailed };
 
 struct DhtNode {
   std::string id;  // empty or 20 bytes
   platform::SocketAddress address;
-  NodeState state = NodeState::fresh;
+  NodeState state = NodeState::kFresh;
   int64_t queried_at = 0;  // steady clock, nanoseconds
   std::string token;
 };

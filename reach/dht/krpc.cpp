@@ -18,7 +18,7 @@ uint16_t BigEndian16(std::string_view b) {
 // The top-level dictionary of a response, or nullptr.
 const BencodeDict* ResponseDict(std::string_view datagram, BencodeValue* top) {
   size_t cursor = 0;
-  if (!ParseBencode(datagram, &cursor, top, 0) || top->kind != BencodeKind::dict) return nullptr;
+  if (!ParseBencode(datagram, &cursor, top, 0) || top->kind != BencodeKind::kDict) return nullptr;
   if (DictString(top->dict, "y") != "r" || DictString(top->dict, "t").size() != 2) return nullptr;
   return &top->dict;
 }
@@ -51,7 +51,7 @@ bool ReadGetPeersResponse(std::string_view datagram, GetPeersResponse* out) {
   const BencodeDict* dict = ResponseDict(datagram, &top);
   if (!dict) return false;
   const BencodeValue* r = DictFind(*dict, "r");
-  if (!r || r->kind != BencodeKind::dict) return false;
+  if (!r || r->kind != BencodeKind::kDict) return false;
   *out = GetPeersResponse{};
   out->transaction_id = DictString(*dict, "t");
   const std::string ip = DictString(*dict, "ip");
@@ -60,9 +60,9 @@ bool ReadGetPeersResponse(std::string_view datagram, GetPeersResponse* out) {
   if (out->id.size() != 20) out->id.clear();
   out->token = DictString(r->dict, "token");
   const BencodeValue* values = DictFind(r->dict, "values");
-  if (values && values->kind == BencodeKind::list) {
+  if (values && values->kind == BencodeKind::kList) {
     for (const BencodeValue& v : values->list) {
-      if (v.kind != BencodeKind::string || v.text.size() != 6) continue;
+      if (v.kind != BencodeKind::kString || v.text.size() != 6) continue;
       out->peers.push_back({BigEndian32(v.text), BigEndian16(std::string_view(v.text).substr(4))});
     }
   }

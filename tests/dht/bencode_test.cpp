@@ -44,7 +44,7 @@ TEST(Bencode, ReadsIntegersAsStrtollDoes) {
   for (const auto& [input, expected] : cases) {
     BencodeValue v;
     ASSERT_TRUE(Parses(input, &v)) << input;
-    EXPECT_EQ(v.kind, BencodeKind::integer);
+    EXPECT_EQ(v.kind, BencodeKind::kInteger);
     EXPECT_EQ(v.integer, expected) << input;
   }
 }
@@ -70,7 +70,7 @@ TEST(Bencode, NineNestedListsParseTenDoNot) {
 TEST(Bencode, DictionariesKeepOrderAndRepeatsAndLookupTakesTheFirst) {
   BencodeValue v;
   ASSERT_TRUE(Parses("d1:t2:ab1:ai5e1:t2:cd1:x3:xyze", &v));
-  ASSERT_EQ(v.kind, BencodeKind::dict);
+  ASSERT_EQ(v.kind, BencodeKind::kDict);
   ASSERT_EQ(v.dict.size(), 4u);
   EXPECT_EQ(v.dict[1].key, "a");
   EXPECT_EQ(DictString(v.dict, "t"), "ab");

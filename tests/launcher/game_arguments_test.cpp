@@ -97,14 +97,14 @@ TEST(PageKeysTest, StepsWrapAndLocksHold) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {PageSettings, +1, false, PagePlay},  // RB on Settings shows Play
-      {PagePlay, -1, false, PageSettings},  // LB on Play shows Settings
-      {PagePlay, +1, false, PageHostOnline},    {PageJoinOnline, -1, false, PageHostOnline},
-      {PagePlay, 0, false, std::nullopt},  // LB and RB in one frame
-      {PagePlay, +1, true, std::nullopt},  // a join or lobby holds the page
-      {PageHostOnline, -1, true, std::nullopt}, {PagePlay, +2, false, PageJoinOnline},
-      {PagePlay, -3, false, PageHostOnline},    {PagePlay, -6, false, PageJoinOnline},
-      {PageSettings, +5, false, PagePlay},
+      {kPageSettings, +1, false, kPagePlay},  // RB on Settings shows Play
+      {kPagePlay, -1, false, kPageSettings},  // LB on Play shows Settings
+      {kPagePlay, +1, false, kPageHostOnline},   {kPageJoinOnline, -1, false, kPageHostOnline},
+      {kPagePlay, 0, false, std::nullopt},  // LB and RB in one frame
+      {kPagePlay, +1, true, std::nullopt},  // a join or lobby holds the page
+      {kPageHostOnline, -1, true, std::nullopt}, {kPagePlay, +2, false, kPageJoinOnline},
+      {kPagePlay, -3, false, kPageHostOnline},   {kPagePlay, -6, false, kPageJoinOnline},
+      {kPageSettings, +5, false, kPagePlay},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PageAfterKeys(c.page, c.step, c.locked), c.expected)

@@ -40,7 +40,7 @@ class LauncherOnline : public ::testing::Test {
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     app_.settings.net_name = "Ana";
-    app_.settings.page = PagePlay;  // no searches unless a case asks for the Join page
+    app_.settings.page = kPagePlay;  // no searches unless a case asks for the Join page
   }
   ~LauncherOnline() override {
     app_.LeaveLobby();
@@ -81,7 +81,7 @@ TEST_F(LauncherOnline, ABusyPortKeepsTheHostPage) {
   auto other = netplay::CreateLobbyHost(0, "Other", "Bo", &error);
   ASSERT_TRUE(other) << error;
   app_.settings.net_port = other->Port();
-  app_.settings.page = PageHostOnline;
+  app_.settings.page = kPageHostOnline;
   app_.OpenLobby();
   EXPECT_FALSE(app_.online.host);
   EXPECT_FALSE(app_.online.responder);
@@ -103,7 +103,7 @@ TEST_F(LauncherOnline, JoinsALobbyAndStartsTheClientWhenTheGameStarts) {
   EXPECT_EQ(app_.online.joined.host, "127.0.0.1");
   EXPECT_EQ(app_.online.joined.port, host->Port());
   EXPECT_TRUE(host->GetState().seated[1]);
-  app_.settings.page = PageJoinOnline;  // the lobby screen takes the Join page's place
+  app_.settings.page = kPageJoinOnline;  // the lobby screen takes the Join page's place
   app_.online.ready = true;
   Frame();
 
@@ -157,7 +157,7 @@ TEST_F(LauncherOnline, AJoinCanBeCancelledFromThePage) {
   auto silent =
       platform::Socket::Create(platform::AddressFamily::kIPv4, platform::SocketType::kStream);
   ASSERT_TRUE(silent.Bind(*platform::SocketAddress::FromIp("127.0.0.1", 0)) && silent.Listen(4));
-  app_.settings.page = PageJoinOnline;
+  app_.settings.page = kPageJoinOnline;
   app_.StartJoin("127.0.0.1", silent.LocalAddress()->port());
   Frame();
   EXPECT_TRUE(app_.PagesLocked());
@@ -172,7 +172,7 @@ TEST_F(LauncherOnline, AJoinCanBeCancelledFromThePage) {
 // write to it would wait out the send limit (2 s) on the window's thread.
 TEST_F(LauncherOnline, AStalledJoinerNeverHoldsUpTheWindow) {
   if (!netplay::testing::RunInOwnNetworkNamespace()) return;
-  app_.settings.page = PageHostOnline;
+  app_.settings.page = kPageHostOnline;
   app_.settings.net_port = FreeLoopbackPort();
   app_.OpenLobby();
   ASSERT_TRUE(app_.online.host) << app_.notice.text;
@@ -203,7 +203,7 @@ TEST_F(LauncherOnline, AStalledJoinerNeverHoldsUpTheWindow) {
 // there is no local address, so no router job runs.
 TEST_F(LauncherOnline, OpensALobbyNamedAfterThePlayerAndClosesItForAFailedStart) {
   if (!netplay::testing::RunInOwnNetworkNamespace()) return;
-  app_.settings.page = PageHostOnline;
+  app_.settings.page = kPageHostOnline;
   app_.settings.net_port = FreeLoopbackPort();
   app_.settings.public_lobby = true;
   app_.OpenLobby();
