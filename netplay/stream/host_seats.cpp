@@ -72,6 +72,7 @@ struct HostSeats::Peer {
   bool offered = false;               // receive thread only: only the first offer is answered
   std::atomic<bool> answered{false};  // its first message was read: no longer a stranger
   std::atomic<bool> cut{false};       // closed as the oldest stranger past the cap
+  std::atomic<int64_t> heard_ns{0};   // when its last message arrived, for the dead-line watch
   std::atomic<bool> active{false};
   std::atomic<bool> finished{false};
   // The picture stream this client watches, and the picture bit rate its link takes.
@@ -237,6 +238,7 @@ void HostSeats::ServeConnection(Peer& peer) {
   streams_[0].WantKeyframe(true);
   BroadcastRoster();
   while (ReadMessage(peer.socket, &message)) {
+    peer.heard_ns = platform::MonotonicNanos();
     if (message.type == kKeyframeRequest) {
       // Asked for by the stream's only watcher, a keyframe costs no one else.
       const int stream = peer.stream;
@@ -358,7 +360,7 @@ void HostSeats::SendLoop(Peer& peer) {
     uint64_t on_the_wire = 0;
     while (allowance != 0 && held(handed, &on_the_wire) > allowance) {
       const int64_t now = platform::MonotonicNanos();
-      watch.Look(now, peer.socket.UnacknowledgedBytes(), false);
+      watch.Look(now, peer.socket.UnacknowledgedBytes(), false, peer.heard_ns);
       if (watch.Dead(now)) {
         peer.socket.Shutdown();
         return;
@@ -378,7 +380,7 @@ void HostSeats::SendLoop(Peer& peer) {
     const bool is_sound = kind == OutgoingKind::kSound;
     const auto look = [&](size_t done, bool sent) {
       const int64_t now = platform::MonotonicNanos();
-      watch.Look(now, peer.socket.UnacknowledgedBytes(), sent);
+      watch.Look(now, peer.socket.UnacknowledgedBytes(), sent, peer.heard_ns);
       if (watch.Dead(now)) return false;
       measure(now, done, is_sound ? done : 0, now - wait_start);
       return true;

@@ -15,11 +15,19 @@ class WireWatch {
  public:
   explicit WireWatch(int64_t now) : since_(now) {}
 
-  // on_the_wire: bytes sent and not yet acknowledged, nullopt where the OS does not tell (then
-  // only the sender's own progress counts); sent: the sender handed bytes over since the last
-  // look.
-  void Look(int64_t now, std::optional<uint64_t> on_the_wire, bool sent) {
-    if (on_the_wire ? *on_the_wire == 0 || *on_the_wire != last_ : sent) since_ = now;
+  // on_the_wire: bytes sent and not yet acknowledged, nullopt where the OS does not tell; sent:
+  // the sender handed bytes over since the last look; heard: when the client's last message
+  // arrived. Where the OS does not tell, our own progress and the client's messages (it sends
+  // its pad at least every 100 ms) count, so that a client that only stopped reading keeps its
+  // seat there too.
+  void Look(int64_t now, std::optional<uint64_t> on_the_wire, bool sent, int64_t heard = 0) {
+    if (on_the_wire) {
+      if (*on_the_wire == 0 || *on_the_wire != last_) since_ = now;
+    } else if (sent) {
+      since_ = now;
+    } else if (heard > since_) {
+      since_ = heard;
+    }
     last_ = on_the_wire.value_or(0);
   }
   bool Dead(int64_t now) const { return now - since_ >= kDeadLinkNs; }

@@ -14,7 +14,8 @@ TEST(WireWatch, DeadOnlyWhenTheSameBytesStayUnacknowledged) {
     int64_t at_ms;
     std::optional<uint64_t> on_the_wire;  // nullopt: the OS does not tell
     bool sent;
-    bool idle;  // the sender had nothing to send before this look
+    bool idle;              // the sender had nothing to send before this look
+    int64_t heard_ms = -1;  // when the client's last message arrived; -1: never
   };
   struct Case {
     const char* name;
@@ -50,6 +51,19 @@ TEST(WireWatch, DeadOnlyWhenTheSameBytesStayUnacknowledged) {
         {3000, std::nullopt, false, false},
         {8000, std::nullopt, false, false}},
        true},
+      {"there, a client that stopped reading but sends its pad is alive",
+       {{0, std::nullopt, true, false},
+        {3000, std::nullopt, false, false, 2900},
+        {7000, std::nullopt, false, false, 6900}},
+       false},
+      {"and one that went quiet too is dead",
+       {{0, std::nullopt, true, false},
+        {3000, std::nullopt, false, false, 2900},
+        {8000, std::nullopt, false, false, 2900}},
+       true},
+      {"where the OS tells, what the client sends does not hide a dead line",
+       {{0, 900, false, false}, {5000, 900, false, false, 4900}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +72,7 @@ TEST(WireWatch, DeadOnlyWhenTheSameBytesStayUnacknowledged) {
     for (const Look& look : c.looks) {
       now = look.at_ms * 1000000;
       if (look.idle) watch.Idle(now);
-      watch.Look(now, look.on_the_wire, look.sent);
+      watch.Look(now, look.on_the_wire, look.sent, look.heard_ms < 0 ? 0 : look.heard_ms * 1000000);
     }
     EXPECT_EQ(watch.Dead(now), c.dead);
   }
