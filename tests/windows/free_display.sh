@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the shell tests that need an X display: start_xvfb FOLDER SCREEN starts Xvfb on the
 # first display number that no server holds, chosen as tests/remote/free_display.h does (the same
 # lock files), so that it never replaces the socket file of a server in another network
