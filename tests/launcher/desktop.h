@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/launcher/temp_folder.h"
+#include "tests/remote/free_display.h"
 
 namespace launcher_test {
 
@@ -53,21 +54,7 @@ class VirtualDisplay {
  public:
   VirtualDisplay() {
     if (platform::FindOnPath("Xvfb").empty()) return;
-    const std::string number_file = folder_.File("display");
-    // -displayfd picks a free display number and writes it to descriptor 3.
-    server_ = platform::SpawnProcess(
-        "/bin/sh",
-        // -noreset keeps what a test set on the server (resources) between its clients.
-        {"-c",
-         "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>\"$0\" "
-         "2>/dev/null",
-         number_file},
-        {}, nullptr);
-    if (!server_) return;
-    WaitFor([&] { return TempFolder::ReadFile(number_file).find('\n') != std::string::npos; });
-    const std::string number = TempFolder::ReadFile(number_file);
-    if (number.empty()) return;
-    name_ = ":" + number.substr(0, number.find('\n'));
+    free_display::StartOnFreeNumber([&](int number) { return StartServer(number); });
   }
   ~VirtualDisplay() {
     if (server_) {
@@ -79,6 +66,9 @@ class VirtualDisplay {
 
   bool ok() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
+  // Holds a link to the display's socket file, for programs in other network namespaces
+  // (free_display::kThroughLink).
+  std::string SocketFolder() const { return folder_.File("x11-unix"); }
   std::string Env() const { return "DISPLAY=" + name_; }
 
   // Runs an X tool against this display.
@@ -179,6 +169,34 @@ class VirtualDisplay {
   }
 
  private:
+  // Xvfb on display :number, reachable through the link; false when it did not come up there.
+  bool StartServer(int number) {
+    const std::string number_file = folder_.File("display");
+    std::filesystem::remove(number_file);
+    // -displayfd only says when the server is ready. -noreset keeps what a test set on the
+    // server (resources) between its clients.
+    server_ = platform::SpawnProcess(
+        "/bin/sh",
+        {"-c",
+         "exec Xvfb \":$1\" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset "
+         "3>\"$0\" 2>/dev/null",
+         number_file, std::to_string(number)},
+        {}, nullptr);
+    if (!server_) return false;
+    WaitFor([&] {
+      return TempFolder::ReadFile(number_file).find('\n') != std::string::npos ||
+             !server_->Running();
+    });
+    if (server_->Running() && free_display::LinkSocketFile(number, SocketFolder(), server_->Id())) {
+      name_ = ":" + std::to_string(number);
+      return true;
+    }
+    server_->Terminate(true);
+    server_->Wait(5000);
+    server_.reset();
+    return false;
+  }
+
   TempFolder folder_;
   std::unique_ptr<platform::ChildProcess> server_;
   std::string name_;

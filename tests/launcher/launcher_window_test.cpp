@@ -467,14 +467,15 @@ class SilentNetwork {
   bool ok_ = false;
 };
 
-// Starts the launcher inside network's namespace (the display's socket is a file, reachable
-// there) and waits for its window.
+// Starts the launcher inside network's namespace, where it reaches the display through the link
+// to its socket file, and waits for its window.
 WindowInfo StartInNamespace(const VirtualDisplay& display, const TempFolder& tools,
                             const std::string& launcher, const std::string& working_folder,
                             const SilentNetwork& network,
                             std::unique_ptr<platform::ChildProcess>* child) {
-  tools.Write("in-namespace",
-              "#!/bin/sh\nexec ip netns exec " + network.name() + " \"" + launcher + "\"\n");
+  tools.Write("in-namespace", "#!/bin/sh\nexec ip netns exec " + network.name() + " /bin/sh -c '" +
+                                  free_display::kThroughLink + "' \"" + display.SocketFolder() +
+                                  "\" \"" + launcher + "\"\n");
   fs::permissions(tools.File("in-namespace"), fs::perms::owner_all);
   platform::SpawnOptions options;
   options.working_folder = working_folder;

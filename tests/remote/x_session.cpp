@@ -5,20 +5,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -28,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/socket.h"
+#include "tests/remote/free_display.h"
 
 namespace remote_test {
 namespace fs = std::filesystem;
@@ -47,55 +42,6 @@ std::atomic<unsigned long> x_errors{0};
 int CountXError(Display*, XErrorEvent*) {
   ++x_errors;
   return 0;
-}
-
-// Display numbers tried, and at most this many Xvfb starts.
-constexpr int kDisplayNumbers = 256;
-constexpr int kMostStarts = 32;
-
-std::string SocketFile(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
-
-// Held while a session takes a display number, so that two tests starting together in different
-// network namespaces never both take it.
-class NumberLock {
- public:
-  explicit NumberLock(int number) {
-    const std::string path = "/tmp/.quintora-x" + std::to_string(number) + ".lock";
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  }
-  ~NumberLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  NumberLock(const NumberLock&) = delete;
-  NumberLock& operator=(const NumberLock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
-
-// The process listening on the Unix socket named path (an abstract one when it starts with
-// '@'), or -1.
-int ListenerPid(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size());
-  socklen_t length = sizeof address;
-  if (path[0] == '@') {
-    address.sun_path[0] = '\0';
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-  }
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  const bool known = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                     getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-  close(fd);
-  return known ? peer.pid : -1;
 }
 
 }  // namespace
@@ -205,21 +151,8 @@ XSession::XSession(std::string* why_not) {
     *why_not = "Xvfb is not installed";
     return;
   }
-  // The number is chosen here: Xvfb's own choice (-displayfd alone) looks only at the abstract
-  // sockets of its network namespace, so one started in another namespace would take a number in
-  // use and replace the socket file there, and the server's programs in namespaces of their own
-  // would reach the newcomer, or nothing once it ends.
   *why_not = "Xvfb could not start on a free display";
-  for (int number = 0, tries = 0; number < kDisplayNumbers && tries < kMostStarts; ++number) {
-    NumberLock lock(number);
-    // In use in this namespace, or by a server in another one.
-    if (!lock.held() || ListenerPid("@" + SocketFile(number)) >= 0 ||
-        ListenerPid(SocketFile(number)) >= 0) {
-      continue;
-    }
-    ++tries;
-    if (StartServer(xvfb, number, why_not)) break;
-  }
+  free_display::StartOnFreeNumber([&](int number) { return StartServer(xvfb, number, why_not); });
   if (!display_.empty()) why_not->clear();
 }
 
@@ -248,13 +181,7 @@ bool XSession::StartServer(const std::string& xvfb, int number, std::string* why
         return ready.find('\n') != std::string::npos || !xvfb_->Running();
       },
       30000);
-  // Programs in other namespaces reach the server through a link to its socket file, which stays
-  // the server's when another one replaces the shared file later. A server that ended just now
-  // may have removed the file after ours made it.
   socket_folder_ = folder() + "/x11-unix";
-  fs::create_directories(socket_folder_);
-  const std::string link = socket_folder_ + "/X" + std::to_string(number);
-  fs::remove(link);
   const std::string display = ":" + std::to_string(number);
   std::string said = ReadFile(log);
   std::replace(said.begin(), said.end(), '\n', ' ');
@@ -263,9 +190,7 @@ bool XSession::StartServer(const std::string& xvfb, int number, std::string* why
     // Connected first: this server then never sees its last client go, whatever else connects.
     XSetErrorHandler(CountXError);
     connection_ = XOpenDisplay(display.c_str());
-    std::error_code not_linked;
-    if (connection_) fs::create_hard_link(SocketFile(number), link, not_linked);
-    if (connection_ && !not_linked && ListenerPid(link) == xvfb_->Id()) {
+    if (connection_ && free_display::LinkSocketFile(number, socket_folder_, xvfb_->Id())) {
       display_ = display;
       return true;
     }
@@ -314,9 +239,8 @@ std::unique_ptr<TestProgram> XSession::RunInNamespace(const std::vector<std::str
                                                       const std::vector<std::string>& arguments,
                                                       const std::vector<std::string>& environment) {
   std::vector<std::string> args(enter.begin() + 1, enter.end());
-  const std::vector<std::string> mount_then_run = {
-      "/bin/sh", "-c", "mount --bind \"$0\" /tmp/.X11-unix && exec \"$@\"", socket_folder_,
-      program};
+  const std::vector<std::string> mount_then_run = {"/bin/sh", "-c", free_display::kThroughLink,
+                                                   socket_folder_, program};
   args.insert(args.end(), mount_then_run.begin(), mount_then_run.end());
   args.insert(args.end(), arguments.begin(), arguments.end());
   return Run(enter.front(), args, environment);

@@ -2,7 +2,7 @@
 # the test's own under $work, both ended (with every process in $pids) when the test exits.
 # A prefix of its own: Wine's desktop process of a prefix keeps the display it started on, and
 # the other tests' prefix has none.
-for tool in Xvfb xwininfo xprop python3; do
+for tool in Xvfb xwininfo xprop python3 flock; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -35,8 +35,8 @@ listening() {
   bash -c "exec 3<>/dev/tcp/127.0.0.1/$1" 2>/dev/null
 }
 
-setsid Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_until test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+# shellcheck source=free_display.sh
+source "${BASH_SOURCE[0]%/*}/free_display.sh"
+start_xvfb "$work" 1600x900x24 || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+pids+=("$xvfb_pid")
 export XDG_RUNTIME_DIR=$work

@@ -18,7 +18,7 @@
 #   launcher_window.sh CHECK WINE_RUN WINE_PREFIX LAUNCHER_EXE TIMED_GAME_EXE SCREENSHOTS
 set -euo pipefail
 check=$1 wine_run=$2 prefix=$3 exe=$4 game_exe=$5 screenshots=$6
-for tool in Xvfb xwininfo xprop xdotool import convert; do
+for tool in Xvfb xwininfo xprop xdotool import convert python3 flock; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (./dev.sh deps)"
     exit 77
@@ -44,16 +44,10 @@ fail() {
   exit 1
 }
 
-# Xvfb writes the display number it took to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  grep -q '^[0-9]' "$work/display" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+# shellcheck source=../windows/free_display.sh
+source "${BASH_SOURCE[0]%/*}/../windows/free_display.sh"
+start_xvfb "$work" 1600x1000x24 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+pids+=("$xvfb_pid")
 end_wine  # the prefix's desktop must be made on this display
 
 dpi=96 width_wanted=960 height_wanted=620 scale=1
